@@ -1,0 +1,72 @@
+#include <cstdint>
+#include <ios>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include "dialogue/wait_for_key.h"
+#include "sequence/inv_posl.h"
+
+namespace {
+
+constexpr std::string::size_type kMinLength = 50;
+
+// Reads the start value; what cannot be read as a 16-bit number starts the sequence with 0, and
+// the rest of its line is skipped so that the next answer comes from what follows.
+std::string read_start() {
+  std::int16_t na4_posl = 0;
+  if (std::cin >> na4_posl) {
+    return std::to_string(na4_posl);
+  }
+  std::cin.clear();
+  std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  return "0";
+}
+
+// Reads the answer to the stage question: only 'y' and 'Y' say yes; the end of input says no.
+bool read_show_stages() {
+  char otv = 0;
+  return (std::cin >> otv) && (otv == 'y' || otv == 'Y');
+}
+
+// Holds the whole conversation; false when standard output could not be written, in which case
+// it stops before it would wait for the user.
+bool dialogue() {
+  std::cout << "Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
+               "povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
+               "suwestvuet"
+            << std::endl;
+  std::cout << "Nachat' posledovatel'nost' s nulja? (0/1)" << std::endl;
+  if (!std::cout) return false;
+  std::string posl = read_start();
+  std::cout << "Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)"
+            << std::endl;
+  if (!std::cout) return false;
+  const bool show_stages = read_show_stages();
+
+  while (posl.size() < kMinLength) {
+    if (show_stages) {
+      std::cout << "dlina = " << posl.size() << std::endl;
+      std::cout << posl << std::endl;
+      if (!std::cout) return false;
+      wait_for_key();
+    }
+    posl += inv_posl(posl);
+  }
+  std::cout << "Poluchivshajasja posledovatel'nost':" << std::endl;
+  std::cout << posl << std::endl;
+  if (!std::cout) return false;
+  wait_for_key();
+  return static_cast<bool>(std::cout);
+}
+
+}  // namespace
+
+int main() {
+  if (!dialogue()) {
+    // A run whose output was lost must not end as if it had been seen.
+    std::cerr << "posl: ne udalos' vyvesti tekst na standartnyj vyvod" << std::endl;
+    return 1;
+  }
+  return 0;
+}
