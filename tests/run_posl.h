@@ -1,0 +1,31 @@
+#ifndef POSL_TESTS_RUN_POSL_H_
+#define POSL_TESTS_RUN_POSL_H_
+
+#include <chrono>
+#include <string>
+
+// Where the program's standard input comes from for one run.
+enum class Input { kPipe, kClosed, kDevNull };
+// Where its standard output goes.
+enum class Output { kPipe, kDevFull, kBrokenPipe };
+
+struct Outcome {
+  std::string out;         // all of standard output, in the native form (see run_posl)
+  std::string err;         // all of standard error
+  int exit_code = -1;      // the exit status, or -1 when a signal ended the run
+  int signal = 0;          // the signal that ended the run, or 0
+  bool timed_out = false;  // the run was killed at its time limit
+};
+
+// The native pause prompt, a line of its own.
+inline const std::string kPauseLine = "Press any key to continue . . .\n";
+
+// Runs the program under test, the file named by POSL_EXE, through the command named by
+// POSL_LAUNCHER when that is set (wine, for the Windows build). With Input::kPipe it writes all of
+// `input` to a pipe and closes it. Output from a Windows host is turned into the native form: CR LF
+// becomes LF, and each of its interpreter's pause prompts becomes kPauseLine. Kills the run after
+// `limit`.
+Outcome run_posl(const std::string& input, Input in = Input::kPipe, Output out = Output::kPipe,
+                 std::chrono::seconds limit = std::chrono::seconds(60));
+
+#endif  // POSL_TESTS_RUN_POSL_H_
