@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <bitset>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,15 @@ TEST(Dialogue, PrintsTheWholeRunForEachInput) {
       {"end of input right after the number", "7", "7", false},
       {"control and high bytes", "\x01\xff\ny\n", "0", true},
   };
+  // The runs go side by side: under Wine each one takes a second or more.
+  std::vector<std::future<Outcome>> runs;
   for (const Case& c : cases) {
+    runs.push_back(std::async(std::launch::async, [&c] { return run_posl(c.input); }));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const Outcome run = run_posl(c.input);
+    const Outcome run = runs[i].get();
     EXPECT_EQ(run.out, transcript(c.start, c.stages));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_code, 0);

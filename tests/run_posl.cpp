@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
-#include <vector>
 
 extern char** environ;
 
@@ -33,17 +33,24 @@ std::string native_form(std::string s) {
   return s;
 }
 
+// Appends what one read of `fd` gives to `to`; false when it gave nothing.
+bool take_some(int fd, std::string& to) {
+  if (fd < 0) return false;
+  char buf[4096];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  to.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
 }  // namespace
 
 Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::seconds limit) {
-  const char* exe = std::getenv("POSL_EXE");
-  if (exe == nullptr) throw std::runtime_error("POSL_EXE is not set");
-  const char* launcher = std::getenv("POSL_LAUNCHER");
-  const bool windows_host = launcher != nullptr && *launcher != '\0';
-  std::vector<char*> argv;
-  if (windows_host) argv.push_back(const_cast<char*>(launcher));
-  argv.push_back(const_cast<char*>(exe));
-  argv.push_back(nullptr);
+  const char* wine = std::getenv("POSL_WINE");
+  const bool windows = wine != nullptr && *wine != '\0';
+  const char* exe = windows ? wine : std::getenv("POSL_EXE");
+  if (exe == nullptr) throw std::runtime_error("neither POSL_EXE nor POSL_WINE is set");
+  char* argv[] = {const_cast<char*>(exe), nullptr};
 
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
@@ -84,10 +91,13 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
 
   if (out == Output::kBrokenPipe) close(out_pipe[0]);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, exe, &actions, &attr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (spawned != 0) fail("spawn");
+  if (spawned != 0) {
+    errno = spawned;
+    fail("spawn");
+  }
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -100,12 +110,14 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
     close(to_child);
     to_child = -1;
   }
+  if (to_child >= 0) fcntl(to_child, F_SETFL, O_NONBLOCK);
   int from_out = out == Output::kBrokenPipe ? -1 : out_pipe[0];
   int from_err = err_pipe[0];
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  // The child may stop reading before it has all the input, so writing and reading interleave.
+  // The program may stop reading before it has all the input, so writing and reading interleave.
   signal(SIGPIPE, SIG_IGN);
-  while (from_out >= 0 || from_err >= 0) {
+  int status = 0;
+  for (;;) {
     if (to_child >= 0 && written == input.size()) {
       close(to_child);
       to_child = -1;
@@ -115,39 +127,48 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
     if (left.count() <= 0) {
       result.timed_out = true;
       kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
       break;
     }
     pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
-    if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) fail("poll");
+    if (poll(fds, 3, std::min(static_cast<int>(left.count()), 20)) < 0 && errno != EINTR) {
+      fail("poll");
+    }
     if (fds[0].revents != 0) {
       const ssize_t n = write(to_child, input.data() + written, input.size() - written);
       if (n > 0) {
         written += static_cast<std::size_t>(n);
-      } else {
+      } else if (errno != EAGAIN) {
         close(to_child);
         to_child = -1;
       }
     }
-    for (int i = 1; i < 3; ++i) {
-      if (fds[i].revents == 0) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        (i == 1 ? raw_out : result.err).append(buf, static_cast<std::size_t>(n));
-      } else {
-        close(fds[i].fd);
-        (i == 1 ? from_out : from_err) = -1;
-      }
+    if (fds[1].revents != 0 && !take_some(from_out, raw_out)) {
+      close(from_out);
+      from_out = -1;
     }
+    if (fds[2].revents != 0 && !take_some(from_err, result.err)) {
+      close(from_err);
+      from_err = -1;
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+  }
+  // A helper that the program leaves running (Wine's server) may hold the pipes open, so this
+  // takes what the program wrote instead of waiting for the pipes to close.
+  for (int fd : {from_out, from_err}) {
+    if (fd >= 0) fcntl(fd, F_SETFL, O_NONBLOCK);
+  }
+  while (take_some(from_out, raw_out)) {
+  }
+  while (take_some(from_err, result.err)) {
   }
   for (int fd : {to_child, from_out, from_err}) {
     if (fd >= 0) close(fd);
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = windows_host ? native_form(raw_out) : raw_out;
+  result.out = windows ? native_form(raw_out) : raw_out;
+  if (windows) result.err = native_form(result.err);
   return result;
 }

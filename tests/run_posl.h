@@ -20,9 +20,9 @@ struct Outcome {
 // The native pause prompt, a line of its own.
 inline const std::string kPauseLine = "Press any key to continue . . .\n";
 
-// Runs the program under test, the file named by POSL_EXE, through the command named by
-// POSL_LAUNCHER when that is set (wine, for the Windows build). With Input::kPipe it writes all of
-// `input` to a pipe and closes it. Output from a Windows host is turned into the native form: CR LF
+// Runs the program under test: the native one named by POSL_EXE or, when POSL_WINE is set, the
+// Windows one through that script, which starts it under Wine. With Input::kPipe it writes all of
+// `input` to a pipe and closes it. Output from Windows is turned into the native form: CR LF
 // becomes LF, and each of its interpreter's pause prompts becomes kPauseLine. Kills the run after
 // `limit`.
 Outcome run_posl(const std::string& input, Input in = Input::kPipe, Output out = Output::kPipe,

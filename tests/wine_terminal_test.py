@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Runs the Windows build under Wine in a real terminal (tmux) and checks that every PAUSE holds
+the program until a key is pressed.
+
+Wine draws its console with escape sequences, so this test reads the screen that tmux keeps
+rather than the raw bytes.
+
+Usage: wine_terminal_test.py POSL_WINE (a script that starts the Windows build under Wine)
+"""
+import os
+import shlex
+import subprocess
+import sys
+import time
+import unittest
+
+POSL_WINE = ""
+PROMPT = "Press any key to continue..."
+LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its prefix
+
+
+class Screen:
+    def __init__(self, command):
+        self.socket = f"posl-wine-{os.getpid()}"
+        self.tmux("new-session", "-d", "-x", "220", "-y", "60", command)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], check=True,
+                              capture_output=True, text=True).stdout
+
+    def text(self):
+        return self.tmux("capture-pane", "-p", "-t", "0")
+
+    def wait_until(self, check, what):
+        deadline = time.monotonic() + LIMIT
+        while not check(self.text()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} on the screen:\n{self.text()}")
+            time.sleep(0.05)
+
+    def type(self, *keys):
+        self.tmux("send-keys", "-t", "0", *keys)
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+class PauseUnderWine(unittest.TestCase):
+    def test_each_pause_holds_the_program_until_a_key(self):
+        command = f"{shlex.quote(POSL_WINE)}; echo status=$?; sleep {LIMIT}"
+        screen = Screen(command)
+        self.addCleanup(screen.close)
+        screen.wait_until(lambda s: "(0/1)" in s, "first question")
+        screen.type("0", "Enter")
+        screen.wait_until(lambda s: "(y/n)" in s, "second question")
+        screen.type("y", "Enter")
+        for pauses in range(1, 8):
+            screen.wait_until(lambda s: s.count(PROMPT) == pauses, f"pause {pauses}")
+            time.sleep(0.5)
+            held = screen.text()
+            self.assertEqual(held.count(PROMPT), pauses, "went on without a key")
+            self.assertEqual(held.count("dlina = "), min(pauses, 6))
+            self.assertNotIn("status=", held)
+            screen.type("k")
+        screen.wait_until(lambda s: "status=0" in s, "exit status 0")
+        self.assertIn("0110100110010110100101100110100110010110011010010110100110010110",
+                      screen.text())
+
+
+if __name__ == "__main__":
+    POSL_WINE = sys.argv.pop(1)
+    unittest.main()
