@@ -29,33 +29,39 @@ bool read_show_stages() {
   return (std::cin >> otv) && (otv == 'y' || otv == 'Y');
 }
 
+// Writes `text` as a line of its own, flushed; false when standard output could not take it.
+bool put_line(const std::string& text) {
+  std::cout << text << std::endl;
+  return static_cast<bool>(std::cout);
+}
+
 // Holds the whole conversation; false when standard output could not be written, in which case
 // it stops before it would wait for the user.
 bool dialogue() {
-  std::cout << "Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
-               "povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
-               "suwestvuet"
-            << std::endl;
-  std::cout << "Nachat' posledovatel'nost' s nulja? (0/1)" << std::endl;
-  if (!std::cout) return false;
+  if (!put_line("Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
+                "povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
+                "suwestvuet") ||
+      !put_line("Nachat' posledovatel'nost' s nulja? (0/1)")) {
+    return false;
+  }
   std::string posl = read_start();
-  std::cout << "Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)"
-            << std::endl;
-  if (!std::cout) return false;
+  if (!put_line("Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)")) {
+    return false;
+  }
   const bool show_stages = read_show_stages();
 
   while (posl.size() < kMinLength) {
     if (show_stages) {
-      std::cout << "dlina = " << posl.size() << std::endl;
-      std::cout << posl << std::endl;
-      if (!std::cout) return false;
+      if (!put_line("dlina = " + std::to_string(posl.size())) || !put_line(posl)) {
+        return false;
+      }
       wait_for_key();
     }
     posl += inv_posl(posl);
   }
-  std::cout << "Poluchivshajasja posledovatel'nost':" << std::endl;
-  std::cout << posl << std::endl;
-  if (!std::cout) return false;
+  if (!put_line("Poluchivshajasja posledovatel'nost':") || !put_line(posl)) {
+    return false;
+  }
   wait_for_key();
   return static_cast<bool>(std::cout);
 }

@@ -1,11 +1,11 @@
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <iostream>
-#include <iterator>
 
 #include "dialogue/wait_for_key.h"
 
@@ -15,7 +15,11 @@ namespace {
 termios saved_settings;
 termios key_settings;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+// A function key sends several bytes at once; one read takes them all, so that the rest of them
+// does not answer the next wait.
+constexpr std::size_t kKeyBytes = 16;
 
 extern "C" void on_signal(int sig);
 
@@ -38,7 +42,7 @@ extern "C" void on_signal(int sig) {
   sigemptyset(&just_this);
   sigaddset(&just_this, sig);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(sig);
+  static_cast<void>(raise(sig));
   set_action(sig, on_signal);
   tcsetattr(STDIN_FILENO, TCSANOW, &key_settings);
   errno = saved_errno;
@@ -50,8 +54,8 @@ void take_key_press() {
   key_settings.c_cc[VMIN] = 1;
   key_settings.c_cc[VTIME] = 0;
 
-  struct sigaction previous[std::size(kSignals)];
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+  std::array<struct sigaction, kSignals.size()> previous{};
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
     sigaction(kSignals[i], nullptr, &previous[i]);
     // A signal that the program was started to ignore stays ignored.
     if (previous[i].sa_handler != SIG_IGN) {
@@ -59,14 +63,12 @@ void take_key_press() {
     }
   }
   if (tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0) {
-    // A function key sends several bytes at once; taking them together keeps the rest of them
-    // from answering the next wait.
-    char key[16];
-    while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
+    std::array<char, kKeyBytes> key{};
+    while (read(STDIN_FILENO, key.data(), key.size()) < 0 && errno == EINTR) {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
   }
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
     sigaction(kSignals[i], &previous[i], nullptr);
   }
 }
