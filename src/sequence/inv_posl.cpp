@@ -2,7 +2,15 @@
 
 #include <cstddef>
 
-std::string inv_posl(std::string posl) {
+// On x86-64 with GCC or Clang the loop is built twice, for AVX2 and for the baseline, and the
+// loader picks the one this processor runs best: AVX2 halves the instructions per byte.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define POSL_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define POSL_WIDEST_VECTORS
+#endif
+
+POSL_WIDEST_VECTORS std::string inv_posl(std::string posl) {
   // A comparison rather than a branch per character lets the compiler vectorise this loop.
   char* const data = posl.data();
   const std::size_t size = posl.size();
