@@ -1,10 +1,11 @@
 #ifndef POSL_DIALOGUE_WAIT_FOR_KEY_H_
 #define POSL_DIALOGUE_WAIT_FOR_KEY_H_
 
-// Waits for a key the way the console's "PAUSE" does. On Windows it runs "PAUSE" itself. Elsewhere
-// it prints "Press any key to continue . . ." and, at a terminal, takes one key press unechoed
-// and without Enter, leaving the terminal as it found it; otherwise it takes one character from
-// std::cin, returning at once at end of input. Then it ends the line.
+// The console's pause: on Windows its "PAUSE" command; elsewhere a prompt of the same kind,
+// "Press any key to continue . . .", answered at a terminal by one key press without Enter or
+// echo, the terminal's settings kept, and otherwise by one character of std::cin.
+
+// Waits for one key as above, returning at once at the end of piped input, and ends the line.
 void wait_for_key();
 
 #endif  // POSL_DIALOGUE_WAIT_FOR_KEY_H_
