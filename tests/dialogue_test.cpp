@@ -11,12 +11,6 @@
 
 namespace {
 
-const std::string kQuestions =
-    "Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne povtorjaetsja "
-    "tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne suwestvuet\n"
-    "Nachat' posledovatel'nost' s nulja? (0/1)\n"
-    "Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)\n";
-
 int ones(std::size_t n) { return static_cast<int>(std::bitset<64>(n).count()); }
 
 // The first `length` characters grown from `start`, in closed form: the block of start-length

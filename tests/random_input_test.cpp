@@ -18,9 +18,37 @@ constexpr std::uint32_t kSeed = 20261222;
 
 // The pieces that matter to reading a number and then a letter.
 const std::vector<std::string> kPieces = {
-    "+", "-", "0", "1", "7", "9", "00", "10", "32767", "32768", "-32768", "-32769",
-    "123456789012345678901234567890", " ", "\t", "\n", "\r\n", "\v", "y", "Y", "n", "N",
-    "yes", "x", "Z", std::string(1, '\0'), "\x01", "\x1b", "\x7f", "\x80", "\xff",
+    "+",
+    "-",
+    "0",
+    "1",
+    "7",
+    "9",
+    "00",
+    "10",
+    "32767",
+    "32768",
+    "-32768",
+    "-32769",
+    "123456789012345678901234567890",
+    " ",
+    "\t",
+    "\n",
+    "\r\n",
+    "\v",
+    "y",
+    "Y",
+    "n",
+    "N",
+    "yes",
+    "x",
+    "Z",
+    std::string(1, '\0'),
+    "\x01",
+    "\x1b",
+    "\x7f",
+    "\x80",
+    "\xff",
 };
 
 std::string random_input(std::mt19937& rng) {
@@ -91,14 +119,9 @@ std::string check(const Outcome& run) {
   if (run.timed_out) return "did not end in time";
   if (run.exit_code != 0) return "exit status " + std::to_string(run.exit_code);
   if (!run.err.empty()) return "wrote to standard error: " + run.err;
-  const std::string questions =
-      "Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne povtorjaetsja "
-      "tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne suwestvuet\n"
-      "Nachat' posledovatel'nost' s nulja? (0/1)\n"
-      "Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)\n";
   const std::string& out = run.out;
-  if (out.compare(0, questions.size(), questions) != 0) return "the questions do not come first";
-  std::size_t at = questions.size();
+  if (out.compare(0, kQuestions.size(), kQuestions) != 0) return "the questions do not come first";
+  std::size_t at = kQuestions.size();
   std::string line;
   std::vector<std::string> stages;
   while (take_line(out, at, line) && line.rfind("dlina = ", 0) == 0) {
@@ -119,7 +142,8 @@ std::string check(const Outcome& run) {
   if (result.size() < 50 || result.size() > 99) return "result of " + std::to_string(result.size());
   for (std::size_t i = 0; i < stages.size(); ++i) {
     const std::string grown = i + 1 < stages.size() ? stages[i + 1] : result;
-    if (stages[i].size() * 2 != grown.size() || grown.compare(0, stages[i].size(), stages[i]) != 0) {
+    if (stages[i].size() * 2 != grown.size() ||
+        grown.compare(0, stages[i].size(), stages[i]) != 0) {
       return "stage " + stages[i] + " does not double into the next";
     }
   }
@@ -146,8 +170,8 @@ TEST(RandomInput, EveryRunEndsWellFormed) {
   for (unsigned t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
       for (int i = next++; i < kRuns; i = next++) {
-        problems[i] = check(run_posl(inputs[i], Input::kPipe, Output::kPipe,
-                                     std::chrono::seconds(20)));
+        problems[i] =
+            check(run_posl(inputs[i], Input::kPipe, Output::kPipe, std::chrono::seconds(20)));
       }
     });
   }

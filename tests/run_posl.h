@@ -17,6 +17,13 @@ struct Outcome {
   bool timed_out = false;  // the run was killed at its time limit
 };
 
+// The lines that every run starts with: the exercise and the two questions.
+inline const std::string kQuestions =
+    "Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne povtorjaetsja "
+    "tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne suwestvuet\n"
+    "Nachat' posledovatel'nost' s nulja? (0/1)\n"
+    "Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)\n";
+
 // The native pause prompt, a line of its own.
 inline const std::string kPauseLine = "Press any key to continue . . .\n";
 
