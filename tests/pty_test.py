@@ -103,16 +103,10 @@ THUE_MORSE = b"0110100110010110100101100110100110010110011010010110100110010110"
 
 
 class PauseAtTerminal(unittest.TestCase):
-    def setUp(self):
-        self.term = None
-
-    def tearDown(self):
-        if self.term:
-            self.term.close()
-
     def start(self, script):
-        self.term = Terminal(script)
-        return self.term
+        term = Terminal(script)
+        self.addCleanup(term.close)
+        return term
 
     def answer(self, term):
         term.expect(b"(0/1)\r\n")
@@ -121,6 +115,13 @@ class PauseAtTerminal(unittest.TestCase):
         term.send(b"y\r")
         # The terminal echoes what was typed at the questions, as usual.
         self.assertEqual(term.expect(stage(1, b"0")), b"y\r\n")
+
+    def at_first_pause(self, script):
+        """Starts `script`, answers 0 and y, and returns the terminal waiting at the first pause."""
+        term = self.start(script)
+        self.answer(term)
+        self.assert_waiting(term)
+        return term
 
     def assert_waiting(self, term):
         self.assertEqual(term.expect(PROMPT), b"")
@@ -144,18 +145,14 @@ class PauseAtTerminal(unittest.TestCase):
         self.assertEqual(term.settings(), term.original)
 
     def test_ctrl_c_at_a_pause_restores_the_terminal_and_ends_the_program(self):
-        term = self.start('trap : INT; "$POSL"; echo "status=$?"')
-        self.answer(term)
-        self.assert_waiting(term)
+        term = self.at_first_pause('trap : INT; "$POSL"; echo "status=$?"')
         term.send(b"\x03")
         self.assertEqual(term.expect(b"status=130\r\n"), b"")
         self.assertTrue(line_mode(term.settings()))
         self.assertEqual(term.settings(), term.original)
 
     def test_ctrl_z_at_a_pause_restores_the_terminal_until_fg(self):
-        term = self.start('set -m; "$POSL"; echo "stopped=$?"; read -r; fg; echo "status=$?"')
-        self.answer(term)
-        self.assert_waiting(term)
+        term = self.at_first_pause('set -m; "$POSL"; echo "stopped=$?"; read -r; fg; echo "status=$?"')
         term.send(b"\x1a")
         term.expect(b"stopped=148\r\n")
         self.assertEqual(term.settings(), term.original)

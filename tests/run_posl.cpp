@@ -103,14 +103,14 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
   close(err_pipe[1]);
 
   Outcome result;
-  std::string raw_out;
   std::size_t written = 0;
   int to_child = in_pipe[1];
-  if (in != Input::kPipe) {
+  if (in == Input::kPipe) {
+    fcntl(to_child, F_SETFL, O_NONBLOCK);
+  } else {
     close(to_child);
     to_child = -1;
   }
-  if (to_child >= 0) fcntl(to_child, F_SETFL, O_NONBLOCK);
   int from_out = out == Output::kBrokenPipe ? -1 : out_pipe[0];
   int from_err = err_pipe[0];
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -144,7 +144,7 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
         to_child = -1;
       }
     }
-    if (fds[1].revents != 0 && !take_some(from_out, raw_out)) {
+    if (fds[1].revents != 0 && !take_some(from_out, result.out)) {
       close(from_out);
       from_out = -1;
     }
@@ -159,7 +159,7 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
   for (int fd : {from_out, from_err}) {
     if (fd >= 0) fcntl(fd, F_SETFL, O_NONBLOCK);
   }
-  while (take_some(from_out, raw_out)) {
+  while (take_some(from_out, result.out)) {
   }
   while (take_some(from_err, result.err)) {
   }
@@ -168,7 +168,9 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = windows ? native_form(raw_out) : raw_out;
-  if (windows) result.err = native_form(result.err);
+  if (windows) {
+    result.out = native_form(result.out);
+    result.err = native_form(result.err);
+  }
   return result;
 }
