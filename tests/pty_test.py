@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """Runs posl in a real pseudo-terminal, the way a person at a console meets it.
 
+posl runs as the one job of job_shell.py, a job-control shell that never changes the terminal's
+settings itself: whatever settings a test finds, posl left them.
+
 Usage: pty_test.py PATH_TO_POSL
 """
 import fcntl
 import os
+import re
+import resource
 import select
+import signal
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 import unittest
@@ -15,32 +22,46 @@ import unittest
 POSL = ""
 PROMPT = b"Press any key to continue . . ."
 LIMIT = 10  # seconds to wait for anything the program should print
+THUE_MORSE = b"0110100110010110100101100110100110010110011010010110100110010110"
+QUESTIONS = (b"Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
+             b"povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
+             b"suwestvuet\n"
+             b"Nachat' posledovatel'nost' s nulja? (0/1)\n"
+             b"Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)\n")
+JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 
 
 class Terminal:
-    """A shell running `script` as the session leader of a fresh pseudo-terminal."""
+    """A command running in a fresh pseudo-terminal; by default as the session leader, with the
+    pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, script):
+    def __init__(self, args, controlling=True):
         self.master, self.slave = os.openpty()
         self.original = termios.tcgetattr(self.slave)
         self.output = b""
         self.seen = 0  # how much of the output earlier expectations have used up
+        self.pid = None  # posl's, once the shell has said it
         slave = self.slave
 
         def take_terminal():
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        self.shell = subprocess.Popen(
-            ["bash", "-c", script], stdin=slave, stdout=slave, stderr=slave,
-            start_new_session=True, preexec_fn=take_terminal,
-            env=dict(os.environ, POSL=POSL))
+        self.process = subprocess.Popen(
+            args, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+            preexec_fn=take_terminal if controlling else None)
 
     def close(self):
-        if self.shell.poll() is None:
-            self.shell.kill()
-        self.shell.wait()
+        if self.master < 0:
+            return
+        for pid in (self.process.pid, self.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except (OSError, TypeError):
+                pass
+        self.process.wait()
         os.close(self.master)
         os.close(self.slave)
+        self.master = -1
 
     def _read(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)
@@ -50,18 +71,31 @@ class Terminal:
             except OSError:
                 pass
 
-    def expect(self, text):
-        """Waits for `text` after what was seen so far and returns what came before it."""
-        deadline = time.monotonic() + LIMIT
-        while text not in self.output[self.seen:]:
+    def drain(self):
+        """Takes all the output that has been written so far (a poll of the pseudo-terminal
+        waits for what is still on its way)."""
+        while select.select([self.master], [], [], 0)[0]:
+            size = len(self.output)
+            self._read(0)
+            if len(self.output) == size:
+                return
+
+    def expect(self, pattern, limit=LIMIT):
+        """Waits for the regular expression `pattern` (bytes) after what was seen so far; returns
+        what came before it and the match."""
+        deadline = time.monotonic() + limit
+        while (match := re.compile(pattern).search(self.output, self.seen)) is None:
             left = deadline - time.monotonic()
             if left <= 0:
-                raise AssertionError(f"no {text!r} in {self.output[self.seen:]!r}")
+                raise AssertionError(f"no {pattern!r} in {self.output[self.seen:]!r}")
             self._read(left)
-        at = self.output.index(text, self.seen)
-        before = self.output[self.seen:at]
-        self.seen = at + len(text)
-        return before
+        before = self.output[self.seen:match.start()]
+        self.seen = match.end()
+        return before, match
+
+    def expect_text(self, text, limit=LIMIT):
+        """Waits for `text` after what was seen so far and returns what came before it."""
+        return self.expect(re.escape(text), limit)[0]
 
     def quiet_for(self, seconds):
         """True when nothing more is printed for `seconds`."""
@@ -74,98 +108,251 @@ class Terminal:
     def settings(self):
         return termios.tcgetattr(self.slave)
 
-    def wait_for_settings(self, check):
-        """Waits until the terminal's settings satisfy `check`; false at the time limit."""
-        deadline = time.monotonic() + LIMIT
-        while not check(self.settings()):
+    def ended(self):
+        return self.process.poll() is not None
+
+    def wait_until(self, check, limit=LIMIT):
+        """Waits until `check()` holds, reading the output meanwhile; false at the time limit."""
+        deadline = time.monotonic() + limit
+        while not check():
             if time.monotonic() > deadline:
                 return False
-            time.sleep(0.01)
+            self._read(0.005)
         return True
+
+    def in_key_mode(self):
+        return not self.settings()[3] & (termios.ICANON | termios.ECHO)
 
     def send(self, data):
         os.write(self.master, data)
 
 
-def key_mode(attrs):
-    return not attrs[3] & (termios.ICANON | termios.ECHO)
-
-
-def line_mode(attrs):
-    return attrs[3] & termios.ICANON and attrs[3] & termios.ECHO
+def state_of(pid):
+    """The one-letter state of process `pid` ('T' when stopped), or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return None
 
 
 def stage(n, posl):
     return b"dlina = %d\r\n%s\r\n" % (n, posl)
 
 
-THUE_MORSE = b"0110100110010110100101100110100110010110011010010110100110010110"
+RESULT = b"Poluchivshajasja posledovatel'nost':\r\n" + THUE_MORSE + b"\r\n"
 
 
-class PauseAtTerminal(unittest.TestCase):
-    def start(self, script):
-        term = Terminal(script)
+class TerminalTest(unittest.TestCase):
+    def start(self, *shell_options):
+        """Starts posl as the job of a job shell in a new terminal."""
+        term = Terminal([sys.executable, JOB_SHELL, *shell_options, POSL])
         self.addCleanup(term.close)
+        term.pid = int(term.expect(rb"pid=(\d+)\r\n")[1].group(1))
         return term
 
     def answer(self, term):
-        term.expect(b"(0/1)\r\n")
+        term.expect_text(b"(0/1)\r\n")
         term.send(b"0\r")
-        term.expect(b"(y/n)\r\n")
+        term.expect_text(b"(y/n)\r\n")
         term.send(b"y\r")
         # The terminal echoes what was typed at the questions, as usual.
-        self.assertEqual(term.expect(stage(1, b"0")), b"y\r\n")
+        self.assertEqual(term.expect_text(stage(1, b"0")), b"y\r\n")
 
-    def at_first_pause(self, script):
-        """Starts `script`, answers 0 and y, and returns the terminal waiting at the first pause."""
-        term = self.start(script)
+    def at_first_pause(self, *shell_options):
+        """Starts posl, answers 0 and y, and returns the terminal waiting at the first pause."""
+        term = self.start(*shell_options)
         self.answer(term)
-        self.assert_waiting(term)
+        self.assertEqual(term.expect_text(PROMPT), b"")
+        self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
         return term
 
     def assert_waiting(self, term):
-        self.assertEqual(term.expect(PROMPT), b"")
-        self.assertTrue(term.wait_for_settings(key_mode), "no key mode at the pause")
+        self.assertEqual(term.expect_text(PROMPT), b"")
+        self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
         self.assertTrue(term.quiet_for(0.3), "went on without a key")
 
+    def assert_ended(self, term, status):
+        term.expect_text(b"status=%d\r\n" % status, limit=2)
+        self.assertEqual(term.settings(), term.original)
+
+    def finish(self, term, pauses_left):
+        """Answers the pause at hand and the `pauses_left` after it, one key each, and checks
+        the end of the run."""
+        for _ in range(pauses_left):
+            self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at a pause")
+            term.send(b"k")
+            term.expect_text(PROMPT)
+        self.assertTrue(term.wait_until(term.in_key_mode))
+        term.send(b"k")
+        self.assert_ended(term, 0)
+
+
+class PauseAtTerminal(TerminalTest):
     def test_each_pause_waits_for_one_unechoed_key(self):
-        term = self.start('"$POSL"; echo "status=$?"')
+        term = self.start()
         self.answer(term)
         for n in (2, 4, 8, 16, 32):
             self.assert_waiting(term)
             term.send(b"k")
-            self.assertEqual(term.expect(stage(n, THUE_MORSE[:n])), b"\r\n")
+            self.assertEqual(term.expect_text(stage(n, THUE_MORSE[:n])), b"\r\n")
         self.assert_waiting(term)
         term.send(b"\x1b[A")  # an arrow key: several bytes, one key
-        self.assertEqual(term.expect(b"Poluchivshajasja posledovatel'nost':\r\n"), b"\r\n")
-        self.assertEqual(term.expect(THUE_MORSE + b"\r\n"), b"")
+        self.assertEqual(term.expect_text(RESULT), b"\r\n")
         self.assert_waiting(term)
         term.send(b" ")
-        self.assertEqual(term.expect(b"status=0\r\n"), b"\r\n")
+        self.assertEqual(term.expect_text(b"status=0\r\n"), b"\r\n")
         self.assertEqual(term.settings(), term.original)
+        self.assertEqual(term.process.wait(), 0)
 
     def test_ctrl_c_at_a_pause_restores_the_terminal_and_ends_the_program(self):
-        term = self.at_first_pause('trap : INT; "$POSL"; echo "status=$?"')
+        term = self.at_first_pause()
         term.send(b"\x03")
-        self.assertEqual(term.expect(b"status=130\r\n"), b"")
-        self.assertTrue(line_mode(term.settings()))
-        self.assertEqual(term.settings(), term.original)
+        self.assert_ended(term, 130)
 
-    def test_ctrl_z_at_a_pause_restores_the_terminal_until_fg(self):
-        term = self.at_first_pause('set -m; "$POSL"; echo "stopped=$?"; read -r; fg; echo "status=$?"')
-        term.send(b"\x1a")
-        term.expect(b"stopped=148\r\n")
-        self.assertEqual(term.settings(), term.original)
-        term.send(b"\r")  # the shell's read: the terminal echoes again
-        self.assertTrue(term.wait_for_settings(key_mode), "the wait did not resume after fg")
+    def test_a_terminal_that_is_not_the_controlling_one_still_waits(self):
+        term = Terminal([POSL], controlling=False)
+        self.addCleanup(term.close)
+        self.answer(term)
+        self.assert_waiting(term)
         term.send(b"k")
-        term.expect(stage(2, b"01"))
-        for _ in range(6):
-            term.expect(PROMPT)
-            self.assertTrue(term.wait_for_settings(key_mode))
-            term.send(b"k")
-        term.expect(b"status=0\r\n")
-        self.assertEqual(term.settings(), term.original)
+        term.expect_text(stage(2, b"01"))
+
+    def test_a_prompt_that_cannot_be_written_ends_the_run_without_waiting(self):
+        # Output to a file that is full just before the first prompt; the answers are typed ahead.
+        before_prompt = QUESTIONS + b"dlina = 1\n0\n"
+
+        def limit_the_file():
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (len(before_prompt), len(before_prompt)))
+
+        with tempfile.TemporaryFile() as out:
+            master, slave = os.openpty()
+            self.addCleanup(os.close, master)
+            self.addCleanup(os.close, slave)
+            original = termios.tcgetattr(slave)
+            os.write(master, b"0\ry\r")
+            posl = subprocess.Popen([POSL], stdin=slave, stdout=out, stderr=subprocess.PIPE,
+                                    start_new_session=True, preexec_fn=limit_the_file)
+            try:
+                _, err = posl.communicate(timeout=1)
+            finally:
+                posl.kill()
+            out.seek(0)
+            self.assertEqual(out.read(), before_prompt)
+        self.assertEqual(err, b"posl: ne udalos' vyvesti tekst na standartnyj vyvod\n")
+        self.assertEqual(posl.returncode, 1)
+        self.assertEqual(termios.tcgetattr(slave), original)
+
+
+class KeysAtOnce(TerminalTest):
+    def test_each_key_answers_one_pause_and_the_rest_stay_queued(self):
+        cases = [
+            ("two letters", b"ab", 2),
+            ("three letters", b"xyz", 3),
+            ("two arrows", b"\x1b[A\x1b[B", 2),
+            ("a letter and an arrow", b"a\x1b[D", 2),
+            ("two Cyrillic letters", "жы".encode(), 2),
+            ("a three-byte and a four-byte character", "€😀".encode(), 2),
+            ("Ctrl+Up, with parameters", b"\x1b[1;5A", 1),
+            ("F5, ending in ~", b"\x1b[15~", 1),
+            ("F1 as SS3", b"\x1bOP", 1),
+            ("F1 at the Linux console", b"\x1b[[A", 1),
+            ("Alt+x then y", b"\x1bxy", 2),
+            ("Alt+Up", b"\x1b\x1b[A", 1),
+            ("a lone Esc", b"\x1b", 1),
+            ("Enter", b"\r", 1),
+        ]
+        for name, keys, pauses in cases:
+            with self.subTest(name):
+                term = self.at_first_pause()
+                term.send(keys)
+                for _ in range(pauses):
+                    term.expect_text(PROMPT)
+                self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
+                self.assertTrue(term.quiet_for(0.3), "more pauses answered than keys sent")
+                term.close()
+
+
+class Signals(TerminalTest):
+    FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGALRM,
+             signal.SIGPIPE, signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ,
+             signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGRTMIN + 1, signal.SIGRTMAX]
+
+    def test_a_fatal_signal_at_a_pause_restores_the_terminal_then_acts(self):
+        for sig in self.FATAL:
+            with self.subTest(signal.Signals(sig).name if sig < signal.SIGRTMIN else f"RT {sig}"):
+                term = self.at_first_pause()
+                os.kill(term.pid, sig)
+                self.assert_ended(term, 128 + sig)
+                term.close()
+
+    def test_a_signal_ignored_from_the_start_stays_ignored(self):
+        term = self.at_first_pause("--ignore", "USR1")
+        os.kill(term.pid, signal.SIGUSR1)
+        self.assertTrue(term.quiet_for(0.3))
+        self.assertTrue(term.in_key_mode())
+        self.finish(term, 6)
+
+
+class JobControl(TerminalTest):
+    """Ctrl-Z at a pause, then what a user does with the stopped job."""
+
+    def test_a_stopped_job_can_be_resumed_continued_and_ended(self):
+        # (name, what the user tells the shell after the stop)
+        cases = [
+            ("Ctrl-Z, fg, keys to the end", ["fg"]),
+            ("Ctrl-Z, kill %1", ["kill"]),
+            ("Ctrl-Z, bg, kill %1", ["bg", "kill"]),
+            ("Ctrl-Z, bg, fg, keys to the end", ["bg", "fg"]),
+        ]
+        for name, steps in cases:
+            with self.subTest(name):
+                term = self.at_first_pause()
+                term.send(b"\x1a")
+                term.expect_text(b"stopped=148\r\n")
+                self.assertEqual(term.settings(), term.original)
+                for step in steps:
+                    term.send(step.encode() + b"\r")
+                    if step == "bg":
+                        # Continued in the background, it stops again as soon as it wants the
+                        # terminal ("tty output"), and leaves the terminal alone.
+                        term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTOU))
+                        self.assertEqual(term.settings(), term.original)
+                if steps[-1] == "fg":
+                    self.finish(term, 6)
+                else:
+                    self.assert_ended(term, 128 + signal.SIGTERM)
+                term.close()
+
+    def test_ctrl_z_right_after_a_key_never_leaves_the_terminal_changed(self):
+        # Ctrl-Z at delays from 0 to 500 us after a key, at every pause of whole runs, until the
+        # samples or the time are used up. Each stop, and each run's end, must find the terminal
+        # as it was.
+        samples, budget = 180, time.monotonic() + 30
+        sample = 0
+        while sample < samples and time.monotonic() < budget:
+            term = self.start()
+            self.answer(term)
+            while term.wait_until(lambda: term.in_key_mode() or term.ended()) and not term.ended():
+                term.send(b"k")
+                delay = 500e-6 * (sample * 7 % 64) / 63
+                after = time.perf_counter() + delay
+                while time.perf_counter() < after:
+                    pass
+                term.send(b"\x1a")
+                sample += 1
+                # After the last key the Ctrl-Z may reach the shell, which ignores it.
+                term.wait_until(lambda: b"stopped=" in term.output[term.seen:] or term.ended())
+                if not term.ended():
+                    term.expect_text(b"stopped=148\r\n")
+                    self.assertEqual(term.settings(), term.original, f"{delay * 1e6:.0f} us")
+                    term.send(b"fg\r")
+            self.assertEqual(term.process.wait(), 0)
+            self.assertEqual(term.settings(), term.original)
+            term.close()
+        self.assertGreaterEqual(sample, 60, "too few samples in the time given")
 
 
 if __name__ == "__main__":

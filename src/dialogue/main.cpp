@@ -35,6 +35,12 @@ bool put_line(const std::string& text) {
   return static_cast<bool>(std::cout);
 }
 
+// Waits for a key; false when standard output could not take the prompt or the line end.
+bool take_pause() {
+  wait_for_key();
+  return static_cast<bool>(std::cout);
+}
+
 // Holds the whole conversation; false when standard output could not be written, in which case
 // it stops before it would wait for the user.
 bool dialogue() {
@@ -52,18 +58,13 @@ bool dialogue() {
 
   while (posl.size() < kMinLength) {
     if (show_stages) {
-      if (!put_line("dlina = " + std::to_string(posl.size())) || !put_line(posl)) {
+      if (!put_line("dlina = " + std::to_string(posl.size())) || !put_line(posl) || !take_pause()) {
         return false;
       }
-      wait_for_key();
     }
     posl += inv_posl(posl);
   }
-  if (!put_line("Poluchivshajasja posledovatel'nost':") || !put_line(posl)) {
-    return false;
-  }
-  wait_for_key();
-  return static_cast<bool>(std::cout);
+  return put_line("Poluchivshajasja posledovatel'nost':") && put_line(posl) && take_pause();
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""A job-control shell for one job, run in a terminal as its session leader.
+
+It starts COMMAND as a job of its own in the terminal's foreground and prints "pid=N". When the
+job stops it takes the terminal back, prints "stopped=S" and reads commands from the terminal,
+one a line: "fg", "bg", and "kill" (SIGTERM then SIGCONT, as a shell's `kill %1`). When the job
+ends it prints "status=S" and exits with S. S is a shell's $?: the exit code, or 128 and the
+number of the signal that ended or stopped the job.
+
+Unlike bash, it never changes the terminal's settings, not even to repair them: whatever settings
+a test finds, the job left them.
+
+Usage: job_shell.py [--ignore SIGNAL]... COMMAND [ARG]...
+(--ignore starts the job with SIGNAL ignored, such as USR1.)
+"""
+import os
+import resource
+import select
+import signal
+import sys
+
+STOPS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
+
+
+def start(command, ignored):
+    pid = os.fork()
+    if pid == 0:
+        os.setpgid(0, 0)
+        os.tcsetpgrp(0, os.getpid())  # before it can read, whoever of the two gets there first
+        # Python ignores SIGPIPE and SIGXFSZ for itself; a job starts with them at their default.
+        for sig in (*STOPS, signal.SIGPIPE, signal.SIGXFSZ):
+            signal.signal(sig, signal.SIG_DFL)
+        for sig in ignored:
+            signal.signal(sig, signal.SIG_IGN)
+        signal.pthread_sigmask(signal.SIG_SETMASK, set())
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT and the like dump no core
+        os.execvp(command[0], command)
+    try:
+        os.setpgid(pid, pid)
+    except OSError:
+        pass  # the job got there first
+    return pid
+
+
+def news(status):
+    """Prints what became of the job; returns its status once it has ended, else None."""
+    if os.WIFSTOPPED(status):
+        print(f"stopped={128 + os.WSTOPSIG(status)}", flush=True)
+        return None
+    code = os.waitstatus_to_exitcode(status)
+    code = code if code >= 0 else 128 - code
+    print(f"status={code}", flush=True)
+    return code
+
+
+def main():
+    args, ignored = sys.argv[1:], []
+    while args[0] == "--ignore":
+        ignored.append(signal.Signals["SIG" + args[1]])
+        args = args[2:]
+    # Like any job-control shell, it ignores the stop signals meant for its jobs, and it may hand
+    # the terminal around from the background.
+    for sig in STOPS:
+        signal.signal(sig, signal.SIG_IGN)
+    tty = sys.stdin.fileno()
+    pid = start(args, ignored)
+    print(f"pid={pid}", flush=True)
+    os.tcsetpgrp(tty, pid)
+    while True:
+        # The job has the terminal until it stops or ends.
+        _, status = os.waitpid(pid, os.WUNTRACED)
+        os.tcsetpgrp(tty, os.getpgrp())
+        if (code := news(status)) is not None:
+            return code
+        # Stopped, or later in the background: commands from the terminal, news of the job.
+        while True:
+            ready, _, _ = select.select([tty], [], [], 0.01)
+            waited, status = os.waitpid(pid, os.WUNTRACED | os.WNOHANG)
+            if waited != 0 and (code := news(status)) is not None:
+                return code
+            if not ready:
+                continue
+            command = os.read(tty, 1024).decode().strip()  # one line: the terminal is canonical
+            if command == "fg":
+                os.tcsetpgrp(tty, pid)
+                os.killpg(pid, signal.SIGCONT)
+                break
+            if command == "kill":
+                os.killpg(pid, signal.SIGTERM)
+            if command in ("bg", "kill"):
+                os.killpg(pid, signal.SIGCONT)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
