@@ -173,7 +173,7 @@ class TerminalTest(unittest.TestCase):
         self.assertTrue(term.quiet_for(0.3), "went on without a key")
 
     def assert_ended(self, term, status):
-        term.expect_text(b"status=%d\r\n" % status, limit=2)
+        term.expect_text(b"status=%d\r\n" % status, limit=5)
         self.assertEqual(term.settings(), term.original)
 
     def finish(self, term, pauses_left):

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Runs the Windows build under Wine in a real terminal (tmux) and checks that every PAUSE holds
+"""Runs the Windows build under Wine in a real terminal (tmux) and checks that every pause holds
 the program until a key is pressed.
 
 Wine draws its console with escape sequences, so this test reads the screen that tmux keeps
-rather than the raw bytes.
+rather than the raw bytes. It types only once Wine's console has taken the terminal into its own
+mode: before that the terminal's line discipline would echo the keys and turn Enter into a line
+feed, which the console does not take for Enter.
 
-Usage: wine_terminal_test.py POSL_WINE (a script that starts the Windows build under Wine)
+Usage: wine_terminal_test.py POSL_WINE PROMPT
+(POSL_WINE: a script that starts the Windows build under Wine; PROMPT: what each pause prints)
 """
 import os
+import termios
 import shlex
 import subprocess
 import sys
@@ -15,7 +19,7 @@ import time
 import unittest
 
 POSL_WINE = ""
-PROMPT = "Press any key to continue..."
+PROMPT = ""
 LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its prefix
 
 
@@ -38,6 +42,15 @@ class Screen:
                 raise AssertionError(f"no {what} on the screen:\n{self.text()}")
             time.sleep(0.05)
 
+    def in_console_mode(self):
+        """True once the console reads the terminal key by key, as Wine's does."""
+        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return not termios.tcgetattr(fd)[3] & termios.ICANON
+        finally:
+            os.close(fd)
+
     def type(self, *keys):
         self.tmux("send-keys", "-t", "0", *keys)
 
@@ -50,7 +63,7 @@ class PauseUnderWine(unittest.TestCase):
         command = f"{shlex.quote(POSL_WINE)}; echo status=$?; sleep {LIMIT}"
         screen = Screen(command)
         self.addCleanup(screen.close)
-        screen.wait_until(lambda s: "(0/1)" in s, "first question")
+        screen.wait_until(lambda s: "(0/1)" in s and screen.in_console_mode(), "first question")
         screen.type("0", "Enter")
         screen.wait_until(lambda s: "(y/n)" in s, "second question")
         screen.type("y", "Enter")
@@ -68,5 +81,5 @@ class PauseUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    POSL_WINE = sys.argv.pop(1)
+    POSL_WINE, PROMPT = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main()

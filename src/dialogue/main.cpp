@@ -3,6 +3,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "dialogue/wait_for_key.h"
 #include "sequence/inv_posl.h"
@@ -10,6 +11,28 @@
 namespace {
 
 constexpr std::string::size_type kMinLength = 50;
+
+constexpr const char* kUsage =
+    "Ispol'zovanie: posl [--help | --version]\n"
+    "\n"
+    "Stroit posledovatel'nost' iz nulej i edinic, v kotoroj nikakoj otrezok ne povtorjaetsja tri\n"
+    "raza podrjad: pripisyvaet k posledovatel'nosti ejo dopolnenie (1 stanovitsja 0, vsjo "
+    "ostal'noe\n"
+    "1), poka v nej men'she 50 simvolov, i pechataet rezul'tat.\n"
+    "\n"
+    "Voprosy:\n"
+    "  Nachat' posledovatel'nost' s nulja? (0/1)\n"
+    "      celoe chislo ot -32768 do 32767; ego zapis' nachinaet posledovatel'nost',\n"
+    "      vsjo drugoe nachinaet ejo s 0\n"
+    "  Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)\n"
+    "      y ili Y pokazyvaet kazhdyj shag, ljuboj drugoj simvol - net\n"
+    "Posle kazhdogo pokazannogo shaga i posle rezul'tata programma zhdjot nazhatija klavishi.\n"
+    "\n"
+    "Parametry:\n"
+    "  --help     pokazat' jetu spravku i vyjti\n"
+    "  --version  pokazat' versiju i vyjti\n"
+    "\n"
+    "Kod vozvrata: 0 - gotovo, 1 - tekst ne udalos' vyvesti, 2 - nevernyj argument.\n";
 
 // Reads the start value; what cannot be read as a 16-bit number starts the sequence with 0, and
 // the rest of its line is skipped so that the next answer comes from what follows.
@@ -67,13 +90,34 @@ bool dialogue() {
   return put_line("Poluchivshajasja posledovatel'nost':") && put_line(posl) && take_pause();
 }
 
+// A run whose output was lost must not end as if it had been seen.
+int output_lost() {
+  std::cerr << "posl: ne udalos' vyvesti tekst na standartnyj vyvod" << std::endl;
+  return 1;
+}
+
+// Answers a command line with arguments, which may be --help or --version alone: the exit status.
+int answer_arguments(const std::vector<std::string>& args) {
+  const bool alone = args.size() == 1;
+  if (alone && args[0] == "--help") {
+    std::cout << kUsage << std::flush;
+  } else if (alone && args[0] == "--version") {
+    std::cout << "posl " POSL_VERSION << std::endl;
+  } else {
+    // The first argument that cannot stand: an unknown one, or whatever follows an option.
+    const bool known = args[0] == "--help" || args[0] == "--version";
+    std::cerr << "posl: nedopustimyj argument '" << args[known ? 1 : 0] << "'; spravka: posl --help"
+              << std::endl;
+    return 2;
+  }
+  return std::cout ? 0 : output_lost();
+}
+
 }  // namespace
 
-int main() {
-  if (!dialogue()) {
-    // A run whose output was lost must not end as if it had been seen.
-    std::cerr << "posl: ne udalos' vyvesti tekst na standartnyj vyvod" << std::endl;
-    return 1;
+int main(int argc, char* argv[]) {
+  if (argc > 1) {
+    return answer_arguments(std::vector<std::string>(argv + 1, argv + argc));
   }
-  return 0;
+  return dialogue() ? 0 : output_lost();
 }

@@ -1,7 +1,8 @@
 #ifndef POSL_DIALOGUE_WAIT_FOR_KEY_H_
 #define POSL_DIALOGUE_WAIT_FOR_KEY_H_
 
-// The console's pause: on Windows its "PAUSE" command; elsewhere a prompt of the same kind,
+// The console's pause: on Windows its "PAUSE" command, or a wait of the program's own when the
+// command interpreter cannot be started; elsewhere that same wait: the prompt
 // "Press any key to continue . . .", answered at a terminal by one key press without Enter or
 // echo, the terminal's settings kept, and otherwise by one character of std::cin.
 

@@ -1,10 +1,44 @@
+#include <conio.h>
+#include <windows.h>
+
 #include <cstdlib>
+#include <iostream>
 
 #include "dialogue/wait_for_key.h"
 
+namespace {
+
+// _getch gives an arrow or function key as two codes: one of these, then the key's own.
+constexpr int kKeyPrefix = 0x00;
+constexpr int kExtendedKeyPrefix = 0xe0;
+
+// The program's own wait, with the same prompt and effect as "PAUSE".
+void wait_here() {
+  std::cout << "Press any key to continue . . ." << std::flush;
+  if (!std::cout) {
+    return;
+  }
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0) {
+    const int key = _getch();
+    if (key == kKeyPrefix || key == kExtendedKeyPrefix) {
+      _getch();
+    }
+  } else {
+    // Redirected input scripts the whole run, its keys included.
+    std::cin.get();
+  }
+  std::cout << std::endl;
+}
+
+}  // namespace
+
 void wait_for_key() {
-  // The console's own command prints its prompt and reads the key; what it returns tells nothing
-  // the dialogue could act on.
+  // The console's own command prints its prompt and reads the key. When the command interpreter
+  // cannot be started at all (COMSPEC names a missing file), system returns -1, and the program
+  // waits by itself instead, so that no result flashes past unseen.
   // NOLINTNEXTLINE(cert-env33-c): the console's own "PAUSE" is the wait this program is made for.
-  static_cast<void>(std::system("PAUSE"));
+  if (std::system("PAUSE") == -1) {
+    wait_here();
+  }
 }

@@ -1,0 +1,32 @@
+#!/usr/bin/env python3
+"""Renders the man page as man(1) does and checks that it renders without a warning and says
+what the program is.
+
+Usage: man_page_test.py MAN POSL.1 VERSION
+"""
+import os
+import subprocess
+import sys
+import unittest
+
+MAN = ""
+PAGE = ""
+VERSION = ""
+
+
+class ManPage(unittest.TestCase):
+    def test_renders_without_warnings(self):
+        done = subprocess.run([MAN, "--warnings", "-l", PAGE], capture_output=True, text=True,
+                              env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING=""))
+        self.assertEqual(done.stderr, "")
+        self.assertEqual(done.returncode, 0)
+        for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLE",
+                        "WINDOWS"):
+            self.assertIn(f"\n{heading}\n", done.stdout)
+        self.assertIn("posl - build a sequence", done.stdout)
+        self.assertIn(f"posl {VERSION}", done.stdout)
+
+
+if __name__ == "__main__":
+    MAN, PAGE, VERSION = sys.argv.pop(1), sys.argv.pop(1), sys.argv.pop(1)
+    unittest.main()

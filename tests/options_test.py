@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Runs posl with command-line arguments and compares all it prints and its exit status.
+
+Usage: options_test.py POSL VERSION
+POSL may be a script that starts the Windows build under Wine; its CR LF line ends are read as LF.
+"""
+import subprocess
+import sys
+import unittest
+
+POSL = ""
+VERSION = ""
+
+USAGE = """\
+Ispol'zovanie: posl [--help | --version]
+
+Stroit posledovatel'nost' iz nulej i edinic, v kotoroj nikakoj otrezok ne povtorjaetsja tri
+raza podrjad: pripisyvaet k posledovatel'nosti ejo dopolnenie (1 stanovitsja 0, vsjo ostal'noe
+1), poka v nej men'she 50 simvolov, i pechataet rezul'tat.
+
+Voprosy:
+  Nachat' posledovatel'nost' s nulja? (0/1)
+      celoe chislo ot -32768 do 32767; ego zapis' nachinaet posledovatel'nost',
+      vsjo drugoe nachinaet ejo s 0
+  Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)
+      y ili Y pokazyvaet kazhdyj shag, ljuboj drugoj simvol - net
+Posle kazhdogo pokazannogo shaga i posle rezul'tata programma zhdjot nazhatija klavishi.
+
+Parametry:
+  --help     pokazat' jetu spravku i vyjti
+  --version  pokazat' versiju i vyjti
+
+Kod vozvrata: 0 - gotovo, 1 - tekst ne udalos' vyvesti, 2 - nevernyj argument.
+"""
+
+
+def refused(argument):
+    return f"posl: nedopustimyj argument '{argument}'; spravka: posl --help\n"
+
+
+def run(args, stdout=subprocess.PIPE):
+    # Answers on standard input would start a dialogue: none may be read.
+    done = subprocess.run([POSL, *args], input=b"0\ny\n", stdout=stdout, stderr=subprocess.PIPE,
+                          timeout=60)
+    text = lambda b: (b or b"").decode().replace("\r\n", "\n")
+    return text(done.stdout), text(done.stderr), done.returncode
+
+
+class CommandLine(unittest.TestCase):
+    def test_each_command_line_gets_its_answer_and_status(self):
+        cases = [
+            (["--help"], USAGE, "", 0),
+            (["--version"], f"posl {VERSION}\n", "", 0),
+            (["--frobnicate"], "", refused("--frobnicate"), 2),
+            (["-h"], "", refused("-h"), 2),
+            (["0"], "", refused("0"), 2),
+            ([""], "", refused(""), 2),
+            (["--help", "extra"], "", refused("extra"), 2),
+            (["--version", "--help"], "", refused("--help"), 2),
+            (["x", "--help"], "", refused("x"), 2),
+        ]
+        for args, out, err, status in cases:
+            with self.subTest(" ".join(args)):
+                self.assertEqual(run(args), (out, err, status))
+
+    def test_an_answer_that_cannot_be_written_is_a_failure(self):
+        with open("/dev/full", "wb") as full:
+            self.assertEqual(run(["--help"], stdout=full),
+                             ("", "posl: ne udalos' vyvesti tekst na standartnyj vyvod\n", 1))
+
+
+if __name__ == "__main__":
+    POSL, VERSION = sys.argv.pop(1), sys.argv.pop(1)
+    unittest.main()
