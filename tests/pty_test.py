@@ -71,15 +71,6 @@ class Terminal:
             except OSError:
                 pass
 
-    def drain(self):
-        """Takes all the output that has been written so far (a poll of the pseudo-terminal
-        waits for what is still on its way)."""
-        while select.select([self.master], [], [], 0)[0]:
-            size = len(self.output)
-            self._read(0)
-            if len(self.output) == size:
-                return
-
     def expect(self, pattern, limit=LIMIT):
         """Waits for the regular expression `pattern` (bytes) after what was seen so far; returns
         what came before it and the match."""
@@ -125,15 +116,6 @@ class Terminal:
 
     def send(self, data):
         os.write(self.master, data)
-
-
-def state_of(pid):
-    """The one-letter state of process `pid` ('T' when stopped), or None when it is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0]
-    except (OSError, IndexError):
-        return None
 
 
 def stage(n, posl):
