@@ -35,7 +35,7 @@ class Terminal:
     """A command running in a fresh pseudo-terminal; by default as the session leader, with the
     pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, args, controlling=True):
+    def __init__(self, args, controlling=True, env=None):
         self.master, self.slave = os.openpty()
         self.original = termios.tcgetattr(self.slave)
         self.output = b""
@@ -48,7 +48,7 @@ class Terminal:
 
         self.process = subprocess.Popen(
             args, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
-            preexec_fn=take_terminal if controlling else None)
+            preexec_fn=take_terminal if controlling else None, env=env)
 
     def close(self):
         if self.master < 0:
@@ -126,9 +126,9 @@ RESULT = b"Poluchivshajasja posledovatel'nost':\r\n" + THUE_MORSE + b"\r\n"
 
 
 class TerminalTest(unittest.TestCase):
-    def start(self, *shell_options):
+    def start(self, *shell_options, env=None):
         """Starts posl as the job of a job shell in a new terminal."""
-        term = Terminal([sys.executable, JOB_SHELL, *shell_options, POSL])
+        term = Terminal([sys.executable, JOB_SHELL, *shell_options, POSL], env=env)
         self.addCleanup(term.close)
         term.pid = int(term.expect(rb"pid=(\d+)\r\n")[1].group(1))
         return term
@@ -185,7 +185,7 @@ class PauseAtTerminal(TerminalTest):
         term.send(b" ")
         self.assertEqual(term.expect_text(b"status=0\r\n"), b"\r\n")
         self.assertEqual(term.settings(), term.original)
-        self.assertEqual(term.process.wait(), 0)
+        self.assertEqual(term.process.wait(timeout=LIMIT), 0)
 
     def test_ctrl_c_at_a_pause_restores_the_terminal_and_ends_the_program(self):
         term = self.at_first_pause()
@@ -312,10 +312,13 @@ class JobControl(TerminalTest):
         # Ctrl-Z at delays from 0 to 500 us after a key, at every pause of whole runs, until the
         # samples or the time are used up. Each stop, and each run's end, must find the terminal
         # as it was.
+        # In a sanitized build, LeakSanitizer stops the program with ptrace as it exits, and a
+        # Ctrl-Z just then livelocks the two; the sweep tests the terminal, not leaks.
+        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         samples, budget = 180, time.monotonic() + 30
         sample = 0
         while sample < samples and time.monotonic() < budget:
-            term = self.start()
+            term = self.start(env=env)
             self.answer(term)
             while term.wait_until(lambda: term.in_key_mode() or term.ended()) and not term.ended():
                 term.send(b"k")
@@ -331,7 +334,7 @@ class JobControl(TerminalTest):
                     term.expect_text(b"stopped=148\r\n")
                     self.assertEqual(term.settings(), term.original, f"{delay * 1e6:.0f} us")
                     term.send(b"fg\r")
-            self.assertEqual(term.process.wait(), 0)
+            self.assertEqual(term.process.wait(timeout=LIMIT), 0)
             self.assertEqual(term.settings(), term.original)
             term.close()
         self.assertGreaterEqual(sample, 60, "too few samples in the time given")
