@@ -282,18 +282,24 @@ class JobControl(TerminalTest):
     """Ctrl-Z at a pause, then what a user does with the stopped job."""
 
     def test_a_stopped_job_can_be_resumed_continued_and_ended(self):
-        # (name, what the user tells the shell after the stop)
+        # (name, the stop signal, what the user tells the shell after the stop); SIGTSTP is
+        # Ctrl-Z at the keyboard, the others come from kill.
         cases = [
-            ("Ctrl-Z, fg, keys to the end", ["fg"]),
-            ("Ctrl-Z, kill %1", ["kill"]),
-            ("Ctrl-Z, bg, kill %1", ["bg", "kill"]),
-            ("Ctrl-Z, bg, fg, keys to the end", ["bg", "fg"]),
+            ("Ctrl-Z, fg, keys to the end", signal.SIGTSTP, ["fg"]),
+            ("Ctrl-Z, kill %1", signal.SIGTSTP, ["kill"]),
+            ("Ctrl-Z, bg, kill %1", signal.SIGTSTP, ["bg", "kill"]),
+            ("Ctrl-Z, bg, fg, keys to the end", signal.SIGTSTP, ["bg", "fg"]),
+            ("SIGTTIN, fg, keys to the end", signal.SIGTTIN, ["fg"]),
+            ("SIGTTOU, kill %1", signal.SIGTTOU, ["kill"]),
         ]
-        for name, steps in cases:
+        for name, stop, steps in cases:
             with self.subTest(name):
                 term = self.at_first_pause()
-                term.send(b"\x1a")
-                term.expect_text(b"stopped=148\r\n")
+                if stop == signal.SIGTSTP:
+                    term.send(b"\x1a")
+                else:
+                    os.kill(term.pid, stop)
+                term.expect_text(b"stopped=%d\r\n" % (128 + stop))
                 self.assertEqual(term.settings(), term.original)
                 for step in steps:
                     term.send(step.encode() + b"\r")
