@@ -21,7 +21,7 @@ import unittest
 
 POSL = ""
 PROMPT = b"Press any key to continue . . ."
-LIMIT = 10  # seconds to wait for anything the program should print
+LIMIT = 30  # seconds to wait for anything the program should print; generous, for a loaded machine
 THUE_MORSE = b"0110100110010110100101100110100110010110011010010110100110010110"
 QUESTIONS = (b"Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
              b"povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
@@ -155,7 +155,7 @@ class TerminalTest(unittest.TestCase):
         self.assertTrue(term.quiet_for(0.3), "went on without a key")
 
     def assert_ended(self, term, status):
-        term.expect_text(b"status=%d\r\n" % status, limit=5)
+        term.expect_text(b"status=%d\r\n" % status)
         self.assertEqual(term.settings(), term.original)
 
     def finish(self, term, pauses_left):
@@ -321,7 +321,7 @@ class JobControl(TerminalTest):
         # In a sanitized build, LeakSanitizer stops the program with ptrace as it exits, and a
         # Ctrl-Z just then livelocks the two; the sweep tests the terminal, not leaks.
         env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-        samples, budget = 180, time.monotonic() + 30
+        samples, budget = 180, time.monotonic() + 60
         sample = 0
         while sample < samples and time.monotonic() < budget:
             term = self.start(env=env)
