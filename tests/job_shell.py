@@ -23,10 +23,14 @@ STOPS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
 
 
 def start(command, ignored):
+    """Forks the job, which waits to run its command until the shell has said its pid and given
+    it the terminal, so that nothing of the job's comes before the pid."""
+    go, went = os.pipe()
     pid = os.fork()
     if pid == 0:
+        os.close(went)
         os.setpgid(0, 0)
-        os.tcsetpgrp(0, os.getpid())  # before it can read, whoever of the two gets there first
+        os.read(go, 1)
         # Python ignores SIGPIPE and SIGXFSZ for itself; a job starts with them at their default.
         for sig in (*STOPS, signal.SIGPIPE, signal.SIGXFSZ):
             signal.signal(sig, signal.SIG_DFL)
@@ -35,10 +39,15 @@ def start(command, ignored):
         signal.pthread_sigmask(signal.SIG_SETMASK, set())
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT and the like dump no core
         os.execvp(command[0], command)
+    os.close(go)
     try:
         os.setpgid(pid, pid)
     except OSError:
         pass  # the job got there first
+    print(f"pid={pid}", flush=True)
+    os.tcsetpgrp(sys.stdin.fileno(), pid)
+    os.write(went, b"g")
+    os.close(went)
     return pid
 
 
@@ -64,8 +73,6 @@ def main():
         signal.signal(sig, signal.SIG_IGN)
     tty = sys.stdin.fileno()
     pid = start(args, ignored)
-    print(f"pid={pid}", flush=True)
-    os.tcsetpgrp(tty, pid)
     while True:
         # The job has the terminal until it stops or ends.
         _, status = os.waitpid(pid, os.WUNTRACED)
