@@ -14,9 +14,10 @@ VERSION = ""
 USAGE = """\
 Ispol'zovanie: posl [--help | --version]
 
-Stroit posledovatel'nost' iz nulej i edinic, v kotoroj nikakoj otrezok ne povtorjaetsja tri
-raza podrjad: pripisyvaet k posledovatel'nosti ejo dopolnenie (1 stanovitsja 0, vsjo ostal'noe
-1), poka v nej men'she 50 simvolov, i pechataet rezul'tat.
+Stroit posledovatel'nost' iz nulej i edinic, v kotoroj nikakoj otrezok
+ne povtorjaetsja tri raza podrjad: pripisyvaet k posledovatel'nosti ejo
+dopolnenie (1 stanovitsja 0, vsjo ostal'noe 1), poka v nej men'she 50 simvolov,
+i pechataet rezul'tat.
 
 Voprosy:
   Nachat' posledovatel'nost' s nulja? (0/1)
@@ -24,7 +25,8 @@ Voprosy:
       vsjo drugoe nachinaet ejo s 0
   Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)
       y ili Y pokazyvaet kazhdyj shag, ljuboj drugoj simvol - net
-Posle kazhdogo pokazannogo shaga i posle rezul'tata programma zhdjot nazhatija klavishi.
+Posle kazhdogo pokazannogo shaga i posle rezul'tata programma zhdjot
+nazhatija klavishi.
 
 Parametry:
   --help     pokazat' jetu spravku i vyjti
