@@ -145,13 +145,16 @@ class TerminalTest(unittest.TestCase):
         """Starts posl, answers 0 and y, and returns the terminal waiting at the first pause."""
         term = self.start(*shell_options)
         self.answer(term)
-        self.assertEqual(term.expect_text(PROMPT), b"")
-        self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
+        self.assert_at_pause(term)
         return term
 
-    def assert_waiting(self, term):
+    def assert_at_pause(self, term):
+        """The prompt comes next, and the program reads a key."""
         self.assertEqual(term.expect_text(PROMPT), b"")
         self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
+
+    def assert_waiting(self, term):
+        self.assert_at_pause(term)
         self.assertTrue(term.quiet_for(0.3), "went on without a key")
 
     def assert_ended(self, term, status):

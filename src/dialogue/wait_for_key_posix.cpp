@@ -112,16 +112,14 @@ bool owns_terminal(int fd) {
 // Returns once the program owns the terminal, after the stops that any background job meets when
 // it touches its terminal; false when no stop can come (an orphaned job, or SIGTTOU ignored).
 bool reach_foreground(int fd) {
-  while (!owns_terminal(fd)) {
-    // Waiting for output to drain changes nothing, yet stops a background job like a write would.
-    if (tcdrain(fd) != 0 && errno != EINTR) {
-      return false;
-    }
-    if (!owns_terminal(fd)) {
-      return false;
-    }
+  if (owns_terminal(fd)) {
+    return true;
   }
-  return true;
+  // Waiting for output to drain changes nothing, yet stops a background job like a write would;
+  // the kernel lets it return only once the job owns the terminal, or never can.
+  while (tcdrain(fd) != 0 && errno == EINTR) {
+  }
+  return owns_terminal(fd);
 }
 
 // The settings for reading one key: no line editing and no echo, the signal keys still on. A
