@@ -5,7 +5,8 @@ It starts COMMAND as a job of its own in the terminal's foreground and prints "p
 job stops it takes the terminal back, prints "stopped=S" and reads commands from the terminal,
 one a line: "fg", "bg", and "kill" (SIGTERM then SIGCONT, as a shell's `kill %1`). When the job
 ends it prints "status=S" and exits with S. S is a shell's $?: the exit code, or 128 and the
-number of the signal that ended or stopped the job.
+number of the signal that ended or stopped the job. On SIGUSR1 it takes the terminal from the
+running job, as another job's `fg` would, and prints "took".
 
 Unlike bash, it never changes the terminal's settings, not even to repair them: whatever settings
 a test finds, the job left them.
@@ -72,6 +73,12 @@ def main():
     for sig in STOPS:
         signal.signal(sig, signal.SIG_IGN)
     tty = sys.stdin.fileno()
+
+    def take_terminal(*_):
+        os.tcsetpgrp(tty, os.getpgrp())
+        print("took", flush=True)
+
+    signal.signal(signal.SIGUSR1, take_terminal)
     pid = start(args, ignored)
     while True:
         # The job has the terminal until it stops or ends.

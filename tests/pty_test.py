@@ -29,6 +29,25 @@ QUESTIONS = (b"Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj 
              b"Nachat' posledovatel'nost' s nulja? (0/1)\n"
              b"Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)\n")
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
+# Keys are read in the user's encoding: UTF-8 unless a test says otherwise.
+UTF8 = {"LC_ALL": "C.UTF-8"}
+# The sanitizers' handlers for fault signals, and LeakSanitizer stopping the program at its exit,
+# get in the way of the signals that these tests send; a plain build ignores the setting.
+PLAIN_SIGNALS = dict(UTF8, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
+                     ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:detect_leaks=0")
+
+
+def spin(seconds):
+    """Waits `seconds`, a few microseconds being more than a sleep can time."""
+    until = time.perf_counter() + seconds
+    while time.perf_counter() < until:
+        pass
+
+
+def process_state(pid):
+    """The state letter of `pid` in /proc: T when it is stopped."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
 
 
 class Terminal:
@@ -64,12 +83,16 @@ class Terminal:
         self.master = -1
 
     def _read(self, timeout):
+        """Adds what the terminal has printed within `timeout`; false when there was nothing."""
         ready, _, _ = select.select([self.master], [], [], timeout)
         if ready:
             try:
-                self.output += os.read(self.master, 4096)
+                data = os.read(self.master, 4096)
             except OSError:
-                pass
+                return False
+            self.output += data
+            return bool(data)
+        return False
 
     def expect(self, pattern, limit=LIMIT):
         """Waits for the regular expression `pattern` (bytes) after what was seen so far; returns
@@ -79,7 +102,16 @@ class Terminal:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise AssertionError(f"no {pattern!r} in {self.output[self.seen:]!r}")
-            self._read(left)
+            if self.ended():
+                # What it printed last may still be on its way.
+                while self._read(0):
+                    pass
+                if re.compile(pattern).search(self.output, self.seen) is None:
+                    raise AssertionError(
+                        f"ended with status {self.process.returncode} before {pattern!r}; "
+                        f"it printed {self.output[self.seen:]!r}")
+                continue
+            self._read(min(left, 0.1))
         before = self.output[self.seen:match.start()]
         self.seen = match.end()
         return before, match
@@ -127,8 +159,10 @@ RESULT = b"Poluchivshajasja posledovatel'nost':\r\n" + THUE_MORSE + b"\r\n"
 
 class TerminalTest(unittest.TestCase):
     def start(self, *shell_options, env=None):
-        """Starts posl as the job of a job shell in a new terminal."""
-        term = Terminal([sys.executable, JOB_SHELL, *shell_options, POSL], env=env)
+        """Starts posl as the job of a job shell in a new terminal, with the variables `env`
+        (UTF-8 keys by default) added to the environment."""
+        term = Terminal([sys.executable, JOB_SHELL, *shell_options, POSL],
+                        env=dict(os.environ, **(env or UTF8)))
         self.addCleanup(term.close)
         term.pid = int(term.expect(rb"pid=(\d+)\r\n")[1].group(1))
         return term
@@ -141,9 +175,9 @@ class TerminalTest(unittest.TestCase):
         # The terminal echoes what was typed at the questions, as usual.
         self.assertEqual(term.expect_text(stage(1, b"0")), b"y\r\n")
 
-    def at_first_pause(self, *shell_options):
+    def at_first_pause(self, *shell_options, env=None):
         """Starts posl, answers 0 and y, and returns the terminal waiting at the first pause."""
-        term = self.start(*shell_options)
+        term = self.start(*shell_options, env=env)
         self.answer(term)
         self.assert_at_pause(term)
         return term
@@ -153,9 +187,14 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(term.expect_text(PROMPT), b"")
         self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
 
+    def assert_quiet(self, term, why):
+        """Nothing comes after what was seen, for a while."""
+        term.quiet_for(0.3)
+        self.assertEqual(term.output[term.seen:], b"", why)
+
     def assert_waiting(self, term):
         self.assert_at_pause(term)
-        self.assertTrue(term.quiet_for(0.3), "went on without a key")
+        self.assert_quiet(term, "went on without a key")
 
     def assert_ended(self, term, status):
         term.expect_text(b"status=%d\r\n" % status)
@@ -248,27 +287,39 @@ class KeysAtOnce(TerminalTest):
             ("Alt+Up", b"\x1b\x1b[A", 1),
             ("a lone Esc", b"\x1b", 1),
             ("Enter", b"\r", 1),
+            # A byte that cannot continue a key starts the next one.
+            ("KOI8-R text", "жы".encode("koi8-r"), 2),
+            ("more KOI8-R text", "привет".encode("koi8-r"), 6),
+            ("Latin-1 text", "éa".encode("latin-1"), 2),
+            ("a UTF-8 character broken off", b"\xd0a", 2),
+            ("a CSI broken off by Esc", b"\x1b[\x1b[A", 2),
+            ("SS3 broken off by Esc", b"\x1bO\x1bOP", 2),
+            # In a single-byte encoding every byte is a key.
+            ("UTF-8 bytes in the C locale", "жы".encode(), 4, {"LC_ALL": "C"}),
         ]
-        for name, keys, pauses in cases:
+        for name, keys, pauses, *env in cases:
             with self.subTest(name):
-                term = self.at_first_pause()
+                term = self.at_first_pause(env=env[0] if env else None)
                 term.send(keys)
                 for _ in range(pauses):
                     term.expect_text(PROMPT)
                 self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
-                self.assertTrue(term.quiet_for(0.3), "more pauses answered than keys sent")
+                self.assert_quiet(term, "more pauses answered than keys sent")
                 term.close()
 
 
 class Signals(TerminalTest):
-    FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGALRM,
-             signal.SIGPIPE, signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ,
-             signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO, signal.SIGRTMIN + 1, signal.SIGRTMAX]
+    # Every signal whose default action ends a program, the fault signals sent by kill included.
+    FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
+             signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGUSR1, signal.SIGSEGV,
+             signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGTERM, signal.SIGSTKFLT,
+             signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
+             signal.SIGPWR, signal.SIGSYS, signal.SIGRTMIN + 1, signal.SIGRTMAX]
 
     def test_a_fatal_signal_at_a_pause_restores_the_terminal_then_acts(self):
         for sig in self.FATAL:
             with self.subTest(signal.Signals(sig).name if sig < signal.SIGRTMIN else f"RT {sig}"):
-                term = self.at_first_pause()
+                term = self.at_first_pause(env=PLAIN_SIGNALS)
                 os.kill(term.pid, sig)
                 self.assert_ended(term, 128 + sig)
                 term.close()
@@ -276,9 +327,89 @@ class Signals(TerminalTest):
     def test_a_signal_ignored_from_the_start_stays_ignored(self):
         term = self.at_first_pause("--ignore", "USR1")
         os.kill(term.pid, signal.SIGUSR1)
-        self.assertTrue(term.quiet_for(0.3))
+        self.assert_quiet(term, "went on after an ignored signal")
         self.assertTrue(term.in_key_mode())
         self.finish(term, 6)
+
+
+    def test_two_signals_act_as_on_a_plain_program(self):
+        # (name, what is sent, in order: a signal or keys; the stop that the shell then reports,
+        # if any, after which it resumes the job with fg; the status it ends with, or None when
+        # the run goes on). Each pair is sent at once and a few microseconds apart.
+        cases = [
+            ("Ctrl-C and Ctrl-Z in one write", [b"\x03\x1a"], None, 130),
+            ("INT, TERM", [signal.SIGINT, signal.SIGTERM], None, 130),
+            ("HUP, TERM", [signal.SIGHUP, signal.SIGTERM], None, 129),
+            ("TSTP, XCPU", [signal.SIGTSTP, signal.SIGXCPU], signal.SIGTSTP, 128 + signal.SIGXCPU),
+            ("TSTP, TTIN", [signal.SIGTSTP, signal.SIGTTIN], signal.SIGTSTP, None),
+        ]
+        for name, sends, stop, status in cases:
+            for gap in (0, 20e-6):
+                with self.subTest(f"{name}, {gap * 1e6:.0f} us apart"):
+                    term = self.at_first_pause(env=PLAIN_SIGNALS)
+                    for what in sends:
+                        if isinstance(what, bytes):
+                            term.send(what)
+                        else:
+                            try:
+                                os.kill(term.pid, what)
+                            except ProcessLookupError:
+                                pass  # the first signal has ended it already
+                        spin(gap)
+                    if stop is not None:
+                        term.expect_text(b"stopped=%d\r\n" % (128 + stop))
+                        self.assertEqual(term.settings(), term.original)
+                        term.send(b"fg\r")
+                    if status is None:
+                        self.finish(term, 6)
+                    else:
+                        self.assert_ended(term, status)
+                    term.close()
+
+    def test_a_stop_that_a_sigcont_cancels_stops_nothing(self):
+        # SIGTSTP, then SIGCONT a little later. If the stop acted first, the SIGCONT continued the
+        # program in the background, where it stops again only as a reader; if not, it runs on.
+        # Either way it must not stay stopped by the SIGTSTP.
+        for gap in (0, 10e-6, 20e-6, 50e-6):
+            for run in range(3):
+                with self.subTest(f"{gap * 1e6:.0f} us apart, run {run}"):
+                    term = self.at_first_pause(env=PLAIN_SIGNALS)
+                    os.kill(term.pid, signal.SIGTSTP)
+                    spin(gap)
+                    os.kill(term.pid, signal.SIGCONT)
+                    self.assertTrue(term.wait_until(lambda: term.quiet_for(0.3)))
+                    reports = re.findall(rb"stopped=(\d+)", term.output[term.seen:])
+                    if process_state(term.pid) == "T":
+                        self.assertEqual(reports[-1:], [b"%d" % (128 + signal.SIGTTIN)])
+                    term.close()
+
+
+class KeysTypedAhead(TerminalTest):
+    def test_keys_typed_while_a_stage_is_printed_answer_the_next_pauses_unechoed(self):
+        # Keys written one by one, a few microseconds apart, from the first pause on: each
+        # answers a pause, and none is echoed or edits another, Backspace and Ctrl-U included.
+        cases = [
+            ("letters", [b"a", b"b", b"c"]),
+            ("Backspace", [b"a", b"b", b"\x7f"]),
+            ("Ctrl-U", [b"a", b"\x15", b"b", b"c"]),
+            ("Enter", [b"\r", b"x", b"\r"]),
+        ]
+        for name, keys in cases:
+            for gap in (5e-6, 50e-6):
+                with self.subTest(f"{name}, {gap * 1e6:.0f} us apart"):
+                    term = self.at_first_pause()
+                    for key in keys:
+                        term.send(key)
+                        spin(gap)
+                    lengths = (2, 4, 8, 16, 32)[:len(keys)]
+                    expected = b"".join(b"\r\n" + stage(n, THUE_MORSE[:n]) + PROMPT
+                                        for n in lengths)
+                    self.assertTrue(term.wait_until(
+                        lambda: len(term.output) - term.seen >= len(expected)))
+                    self.assertTrue(term.quiet_for(0.3))
+                    self.assertEqual(term.output[term.seen:], expected)
+                    self.assertTrue(term.in_key_mode())
+                    term.close()
 
 
 class JobControl(TerminalTest):
@@ -294,10 +425,11 @@ class JobControl(TerminalTest):
             ("Ctrl-Z, bg, fg, keys to the end", signal.SIGTSTP, ["bg", "fg"]),
             ("SIGTTIN, fg, keys to the end", signal.SIGTTIN, ["fg"]),
             ("SIGTTOU, kill %1", signal.SIGTTOU, ["kill"]),
+            ("SIGTTOU ignored: Ctrl-Z, bg, fg", signal.SIGTSTP, ["bg", "fg"], "--ignore", "TTOU"),
         ]
-        for name, stop, steps in cases:
+        for name, stop, steps, *shell_options in cases:
             with self.subTest(name):
-                term = self.at_first_pause()
+                term = self.at_first_pause(*shell_options, env=PLAIN_SIGNALS)
                 if stop == signal.SIGTSTP:
                     term.send(b"\x1a")
                 else:
@@ -307,14 +439,42 @@ class JobControl(TerminalTest):
                 for step in steps:
                     term.send(step.encode() + b"\r")
                     if step == "bg":
-                        # Continued in the background, it stops again as soon as it wants the
-                        # terminal ("tty output"), and leaves the terminal alone.
-                        term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTOU))
+                        # Continued in the background, it stops again as soon as it wants a key,
+                        # as any background reader does ("tty input"), and leaves the terminal
+                        # alone.
+                        term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTIN))
                         self.assertEqual(term.settings(), term.original)
                 if steps[-1] == "fg":
                     self.finish(term, 6)
                 else:
                     self.assert_ended(term, 128 + signal.SIGTERM)
+                term.close()
+
+    def test_nothing_is_done_from_the_background(self):
+        # At a pause the terminal changes hands without the program's knowing: a SIGSTOP and bg,
+        # or another job taking the foreground. The shell then sets its own settings and a key
+        # is typed; the program must stop as any job that would change its terminal, and leave
+        # the shell's settings alone, then go on once it is back in the foreground.
+        for name in ("SIGSTOP, bg, a key", "another job takes the terminal, a key"):
+            with self.subTest(name):
+                term = self.at_first_pause(env=PLAIN_SIGNALS)
+                if name.startswith("SIGSTOP"):
+                    os.kill(term.pid, signal.SIGSTOP)
+                    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGSTOP))
+                else:
+                    os.kill(term.process.pid, signal.SIGUSR1)
+                    term.expect_text(b"took\r\n")
+                shell = [*term.original[:6], list(term.original[6])]
+                shell[6][termios.VERASE] = b"\x08"
+                termios.tcsetattr(term.slave, termios.TCSANOW, shell)
+                if name.startswith("SIGSTOP"):
+                    term.send(b"bg\r")
+                term.send(b"\r")
+                term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTOU))
+                self.assertTrue(term.quiet_for(0.3))
+                self.assertEqual(term.settings(), shell)
+                term.send(b"fg\r")
+                self.finish(term, 6)
                 term.close()
 
     def test_ctrl_z_right_after_a_key_never_leaves_the_terminal_changed(self):
@@ -323,18 +483,15 @@ class JobControl(TerminalTest):
         # as it was.
         # In a sanitized build, LeakSanitizer stops the program with ptrace as it exits, and a
         # Ctrl-Z just then livelocks the two; the sweep tests the terminal, not leaks.
-        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         samples, budget = 180, time.monotonic() + 60
         sample = 0
         while sample < samples and time.monotonic() < budget:
-            term = self.start(env=env)
+            term = self.start(env=PLAIN_SIGNALS)
             self.answer(term)
             while term.wait_until(lambda: term.in_key_mode() or term.ended()) and not term.ended():
                 term.send(b"k")
                 delay = 500e-6 * (sample * 7 % 64) / 63
-                after = time.perf_counter() + delay
-                while time.perf_counter() < after:
-                    pass
+                spin(delay)
                 term.send(b"\x1a")
                 sample += 1
                 # After the last key the Ctrl-Z may reach the shell, which ignores it.

@@ -120,5 +120,7 @@ int main(int argc, char* argv[]) {
   if (argc > 1) {
     return answer_arguments(std::vector<std::string>(argv + 1, argv + argc));
   }
-  return dialogue() ? 0 : output_lost();
+  const bool shown = dialogue();
+  give_terminal_back();
+  return shown ? 0 : output_lost();
 }

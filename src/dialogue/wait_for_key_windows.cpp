@@ -42,3 +42,5 @@ void wait_for_key() {
     wait_here();
   }
 }
+
+void give_terminal_back() {}
