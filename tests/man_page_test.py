@@ -23,8 +23,10 @@ class ManPage(unittest.TestCase):
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLE",
                         "WINDOWS"):
             self.assertIn(f"\n{heading}\n", done.stdout)
-        self.assertIn("posl - build a sequence", done.stdout)
-        self.assertIn(f"posl {VERSION}", done.stdout)
+        # How many spaces a justified line holds is groff's choice, and differs between versions.
+        words = " ".join(done.stdout.split())
+        self.assertIn("posl - build a sequence", words)
+        self.assertIn(f"posl {VERSION}", words)
 
 
 if __name__ == "__main__":

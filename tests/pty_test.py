@@ -135,11 +135,16 @@ class Terminal:
         return self.process.poll() is not None
 
     def wait_until(self, check, limit=LIMIT):
-        """Waits until `check()` holds, reading the output meanwhile; false at the time limit."""
+        """Waits until `check()` holds, reading the output meanwhile; false at the time limit, or
+        at once when the shell has ended and it does not hold."""
         deadline = time.monotonic() + limit
         while not check():
             if time.monotonic() > deadline:
                 return False
+            if self.ended():
+                while self._read(0):
+                    pass
+                return check()
             self._read(0.005)
         return True
 

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <cwchar>
 #include <iostream>
@@ -355,7 +356,7 @@ void give_back(int fd) {
 // ---- The key reader ----
 
 // What a sleep for input ended with.
-enum class Woke { kInput, kTimeout, kSignal, kContinued, kError };
+enum class Woke : std::uint8_t { kInput, kTimeout, kSignal, kContinued, kError };
 
 // Sleeps until `fd` has input, at most `limit` (forever when null), or until a signal comes.
 Woke sleep_for_input(int fd, const timespec* limit) {
@@ -479,7 +480,7 @@ void take_rest_of_key(int fd, int first) {
 }
 
 // What became of the wait for a key in key mode.
-enum class Got { kKey, kSignal, kLost, kEnd };
+enum class Got : std::uint8_t { kKey, kSignal, kLost, kEnd };
 
 // Waits for one key at the terminal `fd`, in key mode with the signals held.
 Got next_key(int fd) {

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-// On x86-64 with GCC or Clang the loop is built twice, for AVX2 and for the baseline, and the
-// loader picks the one this processor runs best: AVX2 halves the instructions per byte.
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+// Where the build found that the toolchain can, the loop is built twice, for AVX2 and for the
+// baseline, and the loader picks the one this processor runs best: AVX2 halves the instructions
+// per byte. Elsewhere the plain loop still vectorises for the baseline.
+#ifdef POSL_TARGET_CLONES
 #define POSL_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define POSL_WIDEST_VECTORS
