@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Checks the Windows build as it is shipped: a stripped 32-bit console program that runs on a
 plain Windows (PE32 for Intel 80386, the console subsystem, no DLL beyond those every Windows
-has), and the release archive that holds it with the README.
+has), with its version details and manifest, and the release archive that holds it with the
+README.
 
-Usage: windows_exe_test.py OBJDUMP POSL_EXE ARCHIVE
+Usage: windows_exe_test.py OBJDUMP POSL_EXE ARCHIVE VERSION
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 import unittest
@@ -15,7 +17,77 @@ import zipfile
 OBJDUMP = ""
 POSL_EXE = ""
 ARCHIVE = ""
+VERSION = ""
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
+RT_VERSION, RT_MANIFEST = 16, 24
+# The Windows versions that a manifest can name, Vista to 10 and 11.
+SUPPORTED_OS = {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}
+
+
+def resources(image):
+    """The resources of a PE image, as {(type, id): data}, read from its resource directory."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    rva = struct.unpack_from("<I", image, optional + 96 + 2 * 8)[0]  # data directory 2
+    table = optional + optional_size
+
+    def offset(address):
+        for n in range(sections):
+            size, start, _, raw = struct.unpack_from("<4I", image, table + 40 * n + 8)
+            if start <= address < start + size:
+                return address - start + raw
+        raise ValueError(f"RVA {address:#x} is in no section")
+
+    base = offset(rva)
+
+    def entries(directory):
+        named, numbered = struct.unpack_from("<2H", image, base + directory + 12)
+        for n in range(named + numbered):
+            key, target = struct.unpack_from("<2I", image, base + directory + 16 + 8 * n)
+            yield key, target
+
+    found = {}
+    for kind, types in entries(0):
+        for ident, names in entries(types & 0x7FFFFFFF):
+            for _, leaf in entries(names & 0x7FFFFFFF):
+                data, size = struct.unpack_from("<2I", image, base + leaf)
+                found[(kind, ident)] = image[offset(data):offset(data) + size]
+    return found
+
+
+def version_strings(info):
+    """The fixed file version and the strings of a VS_VERSIONINFO resource."""
+    def block(at):
+        """A block's key, its text (None when its value is binary), its value, its end, and
+        where its children begin."""
+        length, value_length, is_text = struct.unpack_from("<3H", info, at)
+        end = at + 6
+        while info[end:end + 2] != b"\0\0":
+            end += 2
+        key = info[at + 6:end].decode("utf-16-le")
+        value = (end + 2 + 3) & ~3
+        size = value_length * 2 if is_text else value_length
+        text = info[value:value + size].decode("utf-16-le").rstrip("\0") if is_text else None
+        return key, text, info[value:value + size], at + length, (value + size + 3) & ~3
+
+    strings = {}
+
+    def walk(at, end):
+        while at < end:
+            key, text, _, after, children = block(at)
+            if text:
+                strings[key] = text
+            walk(children, after)
+            at = (after + 3) & ~3
+
+    key, _, fixed, after, children = block(0)
+    assert key == "VS_VERSION_INFO", key
+    walk(children, after)
+    ms, ls = struct.unpack_from("<2I", fixed, 8)
+    return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF), strings
 
 
 def objdump(*flags):
@@ -39,6 +111,22 @@ class WindowsExecutable(unittest.TestCase):
         self.assertEqual([s for s in sections if s.startswith(".debug")], [])
         self.assertIn("SYMBOL TABLE:\nno symbols\n", objdump("-t"))
 
+    def test_has_its_version_details_and_a_manifest(self):
+        with open(POSL_EXE, "rb") as exe:
+            found = resources(exe.read())
+        self.assertIn((RT_VERSION, 1), found)
+        fixed, strings = version_strings(found[(RT_VERSION, 1)])
+        major, minor, patch = (int(n) for n in VERSION.split("."))
+        self.assertEqual(fixed, (major, minor, patch, 0))
+        self.assertEqual({key: strings.get(key) for key in (
+            "FileVersion", "ProductVersion", "ProductName", "InternalName", "OriginalFilename")},
+            {"FileVersion": VERSION, "ProductVersion": VERSION, "ProductName": "posl",
+             "InternalName": "posl", "OriginalFilename": "posl.exe"})
+        self.assertTrue(strings.get("FileDescription"))
+        manifest = found[(RT_MANIFEST, 1)].decode()
+        self.assertRegex(manifest, r'<requestedExecutionLevel level="asInvoker"')
+        self.assertEqual(set(re.findall(r'<supportedOS Id="\{([^}]*)\}"', manifest)), SUPPORTED_OS)
+
     def test_the_release_archive_holds_the_program_and_the_readme(self):
         top = os.path.basename(ARCHIVE)[:-len(".zip")]
         with zipfile.ZipFile(ARCHIVE) as archive:
@@ -46,8 +134,14 @@ class WindowsExecutable(unittest.TestCase):
                              [f"{top}/README.txt", f"{top}/posl.exe"])
             with open(POSL_EXE, "rb") as exe:
                 self.assertEqual(archive.read(f"{top}/posl.exe"), exe.read())
+            # Every Notepad shows a README with a byte order mark and CRLF line ends as it is.
+            readme = archive.read(f"{top}/README.txt")
+        self.assertTrue(readme.startswith(b"\xef\xbb\xbf# posl\r\n"))
+        self.assertNotRegex(readme, rb"[^\r]\n")
+        self.assertTrue(readme.endswith(b"\r\n"))
 
 
 if __name__ == "__main__":
-    OBJDUMP, POSL_EXE, ARCHIVE = sys.argv.pop(1), sys.argv.pop(1), sys.argv.pop(1)
+    OBJDUMP, POSL_EXE, ARCHIVE, VERSION = sys.argv[1:5]
+    del sys.argv[1:5]
     unittest.main()

@@ -7,8 +7,10 @@ rather than the raw bytes. It types only once Wine's console has taken the termi
 mode: before that the terminal's line discipline would echo the keys and turn Enter into a line
 feed, which the console does not take for Enter.
 
-Usage: wine_terminal_test.py POSL_WINE PROMPT
-(POSL_WINE: a script that starts the Windows build under Wine; PROMPT: what each pause prints)
+Usage: wine_terminal_test.py POSL_WINE PROMPT [POSL_WINE_CMD]
+(POSL_WINE: a script that starts the Windows build under Wine; PROMPT: what each pause prints;
+POSL_WINE_CMD: one that starts it from Wine's command interpreter, for the tests of a refused
+argument, where it matters whether the program is alone on its console)
 """
 import os
 import termios
@@ -20,6 +22,8 @@ import unittest
 
 POSL_WINE = ""
 PROMPT = ""
+POSL_WINE_CMD = ""
+REFUSAL = "posl: nedopustimyj argument '--x'; spravka: posl --help"
 LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its prefix
 
 
@@ -58,11 +62,17 @@ class Screen:
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
 
 
-class PauseUnderWine(unittest.TestCase):
-    def test_each_pause_holds_the_program_until_a_key(self):
-        command = f"{shlex.quote(POSL_WINE)}; echo status=$?; sleep {LIMIT}"
-        screen = Screen(command)
+class WineTest(unittest.TestCase):
+    def screen(self, *command):
+        """A terminal running `command`, which then prints its status."""
+        screen = Screen(f"{shlex.join(command)}; echo status=$?; sleep {LIMIT}")
         self.addCleanup(screen.close)
+        return screen
+
+
+class PauseUnderWine(WineTest):
+    def test_each_pause_holds_the_program_until_a_key(self):
+        screen = self.screen(POSL_WINE)
         screen.wait_until(lambda s: "(0/1)" in s and screen.in_console_mode(), "first question")
         screen.type("0", "Enter")
         screen.wait_until(lambda s: "(y/n)" in s, "second question")
@@ -80,6 +90,29 @@ class PauseUnderWine(unittest.TestCase):
                       screen.text())
 
 
+class RefusalUnderWine(WineTest):
+    def setUp(self):
+        if not POSL_WINE_CMD:
+            self.skipTest("no script for the command interpreter given")
+
+    def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(self):
+        # As after a drop on posl.exe: the console was made for it, and closes when it ends.
+        screen = self.screen(POSL_WINE, "--x")
+        screen.wait_until(lambda s: REFUSAL in s and PROMPT in s, "refusal and prompt")
+        time.sleep(0.5)
+        self.assertNotIn("status=", screen.text(), "ended without a key")
+        screen.type("k")
+        screen.wait_until(lambda s: "status=2" in s, "exit status 2")
+
+    def test_from_the_command_interpreter_it_ends_at_once(self):
+        screen = self.screen(POSL_WINE_CMD, "--x")
+        screen.wait_until(lambda s: "status=2" in s, "exit status 2 without a key")
+        self.assertIn(REFUSAL, screen.text())
+        self.assertNotIn(PROMPT, screen.text())
+
+
 if __name__ == "__main__":
     POSL_WINE, PROMPT = sys.argv.pop(1), sys.argv.pop(1)
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        POSL_WINE_CMD = sys.argv.pop(1)
     unittest.main()

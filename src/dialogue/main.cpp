@@ -109,6 +109,8 @@ int answer_arguments(const std::vector<std::string>& args) {
     const bool known = args[0] == "--help" || args[0] == "--version";
     std::cerr << "posl: nedopustimyj argument '" << args[known ? 1 : 0] << "'; spravka: posl --help"
               << std::endl;
+    // A window opened just for this run would close before the refusal could be read.
+    hold_lone_console();
     return 2;
   }
   return std::cout ? 0 : output_lost();

@@ -15,4 +15,10 @@ void wait_for_key();
 // a wait act; does nothing when no wait has changed them (always so on Windows).
 void give_terminal_back();
 
+// On Windows, when the program is alone on a console made for it (started by a drop on posl.exe
+// or a double-click), waits for a key as a pause does, so that the window does not close before
+// what was printed can be read; does nothing with redirected input, when another program (such as
+// the command prompt) shares the console, or on other hosts.
+void hold_lone_console();
+
 #endif  // POSL_DIALOGUE_WAIT_FOR_KEY_H_

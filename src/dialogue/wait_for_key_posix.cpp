@@ -578,3 +578,5 @@ void give_terminal_back() {
   }
   ahead = -1;
 }
+
+void hold_lone_console() {}

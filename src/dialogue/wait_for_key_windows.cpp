@@ -1,6 +1,7 @@
 #include <conio.h>
 #include <windows.h>
 
+#include <array>
 #include <cstdlib>
 #include <iostream>
 
@@ -34,9 +35,10 @@ void wait_here() {
 }  // namespace
 
 void wait_for_key() {
-  // The console's own command prints its prompt and reads the key. When the command interpreter
-  // cannot be started at all (COMSPEC names a missing file), system returns -1, and the program
-  // waits by itself instead, so that no result flashes past unseen.
+  // The console's own command prints its prompt and reads the key. When no command interpreter
+  // can be started at all (Windows's C runtime tries the cmd.exe on the PATH when COMSPEC cannot
+  // be run; Wine's does not), system returns -1, and the program waits by itself instead, so
+  // that no result flashes past unseen.
   // NOLINTNEXTLINE(cert-env33-c): the console's own "PAUSE" is the wait this program is made for.
   if (std::system("PAUSE") == -1) {
     wait_here();
@@ -44,3 +46,13 @@ void wait_for_key() {
 }
 
 void give_terminal_back() {}
+
+void hold_lone_console() {
+  // A console with this program alone on it was made for it, and closes when it ends.
+  std::array<DWORD, 2> processes{};
+  DWORD mode = 0;
+  if (GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1 &&
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0) {
+    wait_for_key();
+  }
+}
