@@ -1,3 +1,5 @@
+// POSIX declares the signal functions in <signal.h>, which <csignal> need not take in.
+#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -193,6 +195,7 @@ bool was_sent(const siginfo_t* info) {
 
 // Gives the terminal back at once, then lets the fault act: a real one strikes again when the
 // handler returns, a sent one is sent again. The action is the default one by then.
+// cppcheck-suppress constParameterCallback ; the signature is the one sigaction calls
 extern "C" void give_back_and_fall(int sig, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
   if (key_mode.on != 0 && owns_terminal(key_mode.fd)) {
@@ -359,9 +362,13 @@ void give_back(int fd) {
 enum class Woke : std::uint8_t { kInput, kTimeout, kSignal, kContinued, kError };
 
 // Sleeps until `fd` has input, at most `limit` (forever when null), or until a signal comes.
+// A SIGCONT is news until the key reader has looked at the terminal again.
 Woke sleep_for_input(int fd, const timespec* limit) {
   if (held_signal_came()) {
     return Woke::kSignal;
+  }
+  if (continued != 0) {
+    return Woke::kContinued;
   }
   fd_set readable;
   FD_ZERO(&readable);
@@ -379,7 +386,6 @@ Woke sleep_for_input(int fd, const timespec* limit) {
     return Woke::kSignal;
   }
   if (continued != 0) {
-    continued = 0;
     return Woke::kContinued;
   }
   if (ready == 0) {
@@ -479,8 +485,10 @@ void take_rest_of_key(int fd, int first) {
   }
 }
 
-// What became of the wait for a key in key mode.
-enum class Got : std::uint8_t { kKey, kSignal, kLost, kEnd };
+// What became of the wait for a key in key mode: a key; a signal, or the terminal taken by
+// another job, after which the terminal is to be given back and the wait to start over; or the
+// end of the terminal's input.
+enum class Got : std::uint8_t { kKey, kInterrupted, kEnd };
 
 // Waits for one key at the terminal `fd`, in key mode with the signals held.
 Got next_key(int fd) {
@@ -490,15 +498,16 @@ Got next_key(int fd) {
     if (first < 0) {
       switch (sleep_for_input(fd, nullptr)) {
         case Woke::kSignal:
-          return Got::kSignal;
+          return Got::kInterrupted;
         case Woke::kError:
           return Got::kEnd;
         case Woke::kTimeout:
           continue;
         case Woke::kContinued:
           // Others may have used the terminal while the program was stopped.
+          continued = 0;
           if (!owns_terminal(fd)) {
-            return Got::kLost;
+            return Got::kInterrupted;
           }
           renew_key_mode();
           continue;
@@ -506,7 +515,7 @@ Got next_key(int fd) {
           break;
       }
       if (!owns_terminal(fd)) {
-        return Got::kLost;
+        return Got::kInterrupted;
       }
       unsigned char byte = 0;
       const ssize_t got = read(fd, &byte, 1);

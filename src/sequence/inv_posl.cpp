@@ -1,6 +1,7 @@
 #include "sequence/inv_posl.h"
 
 #include <cstddef>
+#include <string>
 
 // Where the build found that the toolchain can, the loop is built twice, for AVX2 and for the
 // baseline, and the loader picks the one this processor runs best: AVX2 halves the instructions
