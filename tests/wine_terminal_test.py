@@ -28,8 +28,11 @@ LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its p
 
 
 class Screen:
+    made = 0  # screens so far in this process: each has a tmux server of its own
+
     def __init__(self, command):
-        self.socket = f"posl-wine-{os.getpid()}"
+        Screen.made += 1
+        self.socket = f"posl-wine-{os.getpid()}-{Screen.made}"
         self.tmux("new-session", "-d", "-x", "220", "-y", "60", command)
 
     def tmux(self, *args):

@@ -34,7 +34,8 @@
 // - a fault signal cannot wait: its handler gives the terminal back and lets it act at once.
 // Where the kernel can say that a signal is pending (Linux's signalfd), held signals stay pending
 // in the kernel, which also drops a stop that a SIGCONT has cancelled. Elsewhere a handler
-// records them, and they are sent again once the terminal is back.
+// records them, and they are sent again once the terminal is back; defining
+// POSL_WITHOUT_SIGNALFD tries that way on Linux.
 
 namespace {
 
