@@ -63,8 +63,10 @@ def run(*args):
 class PortBuild(unittest.TestCase):
     def test_builds_a_program_for_the_target(self):
         toolchain = write_toolchain()
+        # A Debug build: Zig builds the C++ library for each target in the program's mode, and
+        # CMake's own compiler checks build it in that mode too, so that once serves both.
         run(CMAKE, "-S", SOURCE, "-B", BUILD, "-G", "Ninja", f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
-            "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF")
+            "-DCMAKE_BUILD_TYPE=Debug", "-DBUILD_TESTING=OFF")
         run(CMAKE, "--build", BUILD, "--target", "posl")
         _, _, magic, machine = TARGETS[TARGET]
         with open(os.path.join(BUILD, "posl"), "rb") as program:
