@@ -219,14 +219,16 @@ struct Guard {
 };
 Guard guard;
 
-// The action of `sig` becomes `action`, unless the program was started with `sig` ignored or
-// blocked; true when it changed.
+// True when the guard leaves `sig` as it is: the program was started with it ignored or blocked,
+// or the system keeps it for itself. Notes its action, to be put back.
+bool left_as_it_is(int sig) {
+  return sigaction(sig, nullptr, &guard.previous[sig]) != 0 ||
+         sigismember(&guard.before, sig) == 1 || guard.previous[sig].sa_handler == SIG_IGN;
+}
+
+// The action of `sig` becomes `action`, unless the guard leaves it as it is; true when it changed.
 bool take_over(int sig, const struct sigaction& action) {
-  if (sigaction(sig, nullptr, &guard.previous[sig]) != 0 || sigismember(&guard.before, sig) == 1 ||
-      guard.previous[sig].sa_handler == SIG_IGN) {
-    return false;
-  }
-  guard.changed[sig] = sigaction(sig, &action, nullptr) == 0;
+  guard.changed[sig] = !left_as_it_is(sig) && sigaction(sig, &action, nullptr) == 0;
   return guard.changed[sig];
 }
 
@@ -257,8 +259,7 @@ void hold_signals() {
       }
     } else if (is_fault(sig)) {
       take_over(sig, on_fault);
-    } else if (ends_or_stops(sig) && sigaction(sig, nullptr, &guard.previous[sig]) == 0 &&
-               guard.previous[sig].sa_handler != SIG_IGN && sigismember(&guard.before, sig) != 1) {
+    } else if (ends_or_stops(sig) && !left_as_it_is(sig)) {
       sigaddset(&guard.held, sig);
       sigaddset(&caught, sig);
     }
