@@ -312,9 +312,11 @@ void release_signals() {
   if (guard.changed[SIGCONT]) {
     sigprocmask(SIG_UNBLOCK, &one, nullptr);
   }
+  // Sent as they came, to the process; raise() would block every signal, a SIGCONT too, while
+  // it sends, and the stop it sends would then drop that SIGCONT.
   for (int sig = 1; sig < NSIG; ++sig) {
     if (recorded[sig] != 0) {
-      static_cast<void>(std::raise(sig));
+      kill(getpid(), sig);
     }
   }
   for (int sig = 1; sig < NSIG; ++sig) {
