@@ -85,6 +85,12 @@ termios keys_of(termios settings) {
   return settings;
 }
 
+// Puts the terminal in key mode, as its saved settings would have it; false when it cannot.
+bool apply_key_mode() {
+  const termios keys = keys_of(key_mode.saved);
+  return tcsetattr(key_mode.fd, TCSANOW, &keys) == 0;
+}
+
 // Saves the settings of `fd` and puts it in key mode; false, changing nothing, when it is no
 // terminal any more.
 bool enter_key_mode(int fd) {
@@ -97,20 +103,14 @@ bool enter_key_mode(int fd) {
   // The fault handler may look only once the settings it would put back are in place.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   key_mode.on = 1;
-  const termios keys = keys_of(saved);
-  if (tcsetattr(fd, TCSANOW, &keys) != 0) {
+  if (!apply_key_mode()) {
     key_mode.on = 0;
     return false;
   }
   return true;
 }
 
-// Puts key mode back, as the saved settings would have it, after whatever a stop let others do.
-void renew_key_mode() {
-  const termios keys = keys_of(key_mode.saved);
-  tcsetattr(key_mode.fd, TCSANOW, &keys);
-}
-
+// Gives the terminal the settings that key mode was made from.
 void restore_settings() {
   tcsetattr(key_mode.fd, TCSANOW, &key_mode.saved);
   key_mode.on = 0;
@@ -508,12 +508,13 @@ Got next_key(int fd) {
         case Woke::kTimeout:
           continue;
         case Woke::kContinued:
-          // Others may have used the terminal while the program was stopped.
+          // Others may have taken the terminal while the program was stopped.
           continued = 0;
           if (!owns_terminal(fd)) {
             return Got::kInterrupted;
           }
-          renew_key_mode();
+          // After a stop others may have changed the settings.
+          apply_key_mode();
           continue;
         case Woke::kInput:
           break;
