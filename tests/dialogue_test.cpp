@@ -48,7 +48,7 @@ TEST(Dialogue, PrintsTheWholeRunForEachInput) {
       {"start 0, no stages", "0\nn\n", "0", false},
       {"start 0, stages", "0\ny\n", "0", true},
       {"capital Y", "0\nY\n", "0", true},
-      {"yes: its first letter counts, the rest feeds the pauses", "0\nyes\n", "0", true},
+      {"yes: its first letter shows the stages", "0\nyes\n", "0", true},
       {"capital N", "0\nN\n", "0", false},
       {"another letter", "1\nx\n", "1", false},
       {"start 1, stages", "1\ny\n", "1", true},

@@ -11,8 +11,9 @@ running job, as another job's `fg` would, and prints "took".
 Unlike bash, it never changes the terminal's settings, not even to repair them: whatever settings
 a test finds, the job left them.
 
-Usage: job_shell.py [--ignore SIGNAL]... COMMAND [ARG]...
-(--ignore starts the job with SIGNAL ignored, such as USR1.)
+Usage: job_shell.py [--ignore SIGNAL]... [--descriptors N] COMMAND [ARG]...
+(--ignore starts the job with SIGNAL ignored, such as USR1; --descriptors starts it with the
+descriptors up to N open, so that any it opens itself are numbered above them.)
 """
 import os
 import resource
@@ -23,7 +24,7 @@ import sys
 STOPS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
 
 
-def start(command, ignored):
+def start(command, ignored, descriptors):
     """Forks the job, which waits to run its command until the shell has said its pid and given
     it the terminal, so that nothing of the job's comes before the pid."""
     go, went = os.pipe()
@@ -39,6 +40,15 @@ def start(command, ignored):
             signal.signal(sig, signal.SIG_IGN)
         signal.pthread_sigmask(signal.SIG_SETMASK, set())
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT and the like dump no core
+        if descriptors:
+            _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+            resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+            os.close(go)
+            null = os.open(os.devnull, os.O_RDONLY)
+            os.set_inheritable(null, True)
+            for fd in range(3, descriptors + 1):
+                if fd != null:
+                    os.dup2(null, fd, inheritable=True)
         os.execvp(command[0], command)
     os.close(go)
     try:
@@ -64,9 +74,12 @@ def news(status):
 
 
 def main():
-    args, ignored = sys.argv[1:], []
-    while args[0] == "--ignore":
-        ignored.append(signal.Signals["SIG" + args[1]])
+    args, ignored, descriptors = sys.argv[1:], [], 0
+    while args[0] in ("--ignore", "--descriptors"):
+        if args[0] == "--ignore":
+            ignored.append(signal.Signals["SIG" + args[1]])
+        else:
+            descriptors = int(args[1])
         args = args[2:]
     # Like any job-control shell, it ignores the stop signals meant for its jobs, and it may hand
     # the terminal around from the background.
@@ -79,7 +92,7 @@ def main():
         print("took", flush=True)
 
     signal.signal(signal.SIGUSR1, take_terminal)
-    pid = start(args, ignored)
+    pid = start(args, ignored, descriptors)
     while True:
         # The job has the terminal until it stops or ends.
         _, status = os.waitpid(pid, os.WUNTRACED)

@@ -4,7 +4,9 @@
 posl runs as the one job of job_shell.py, a job-control shell that never changes the terminal's
 settings itself: whatever settings a test finds, posl left them.
 
-Usage: pty_test.py PATH_TO_POSL
+Usage: pty_test.py PATH_TO_POSL [--without-signalfd]
+(--without-signalfd: the program was built to wait as on macOS and the BSDs, where no signalfd
+tells it of a signal)
 """
 import fcntl
 import os
@@ -20,6 +22,7 @@ import time
 import unittest
 
 POSL = ""
+WITHOUT_SIGNALFD = False
 PROMPT = b"Press any key to continue . . ."
 LIMIT = 30  # seconds to wait for anything the program should print; generous, for a loaded machine
 THUE_MORSE = b"0110100110010110100101100110100110010110011010010110100110010110"
@@ -48,6 +51,25 @@ def process_state(pid):
     """The state letter of `pid` in /proc: T when it is stopped."""
     with open(f"/proc/{pid}/stat") as stat:
         return stat.read().rsplit(")", 1)[1].split()[0]
+
+
+def cpu_ticks(pid):
+    """The processor time that `pid` has used, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return sum(int(field) for field in stat.read().rsplit(")", 1)[1].split()[11:13])
+
+
+def in_write(pid):
+    """True when `pid` sleeps in write(2), as when its terminal's output is suspended."""
+    with open(f"/proc/{pid}/syscall") as call:
+        return call.read().split()[0] == "1"
+
+
+def without(settings, flag):
+    """Terminal settings with an input flag (termios.IXON and the like) cleared."""
+    changed = [*settings[:6], list(settings[6])]
+    changed[0] &= ~flag
+    return changed
 
 
 class Terminal:
@@ -201,20 +223,22 @@ class TerminalTest(unittest.TestCase):
         self.assert_at_pause(term)
         self.assert_quiet(term, "went on without a key")
 
-    def assert_ended(self, term, status):
+    def assert_ended(self, term, status, settings=None):
+        """The run ends with `status`, the terminal's settings given back: those it was found
+        with, or `settings`."""
         term.expect_text(b"status=%d\r\n" % status)
-        self.assertEqual(term.settings(), term.original)
+        self.assertEqual(term.settings(), settings or term.original)
 
-    def finish(self, term, pauses_left):
+    def finish(self, term, pauses_left, settings=None):
         """Answers the pause at hand and the `pauses_left` after it, one key each, and checks
-        the end of the run."""
+        the end of the run, as assert_ended does."""
         for _ in range(pauses_left):
             self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at a pause")
             term.send(b"k")
             term.expect_text(PROMPT)
         self.assertTrue(term.wait_until(term.in_key_mode))
         term.send(b"k")
-        self.assert_ended(term, 0)
+        self.assert_ended(term, 0, settings)
 
 
 class PauseAtTerminal(TerminalTest):
@@ -288,6 +312,9 @@ class KeysAtOnce(TerminalTest):
             ("F5, ending in ~", b"\x1b[15~", 1),
             ("F1 as SS3", b"\x1bOP", 1),
             ("F1 at the Linux console", b"\x1b[[A", 1),
+            ("Shift+F1 as SS3 with a parameter", b"\x1bO2P", 1),
+            ("SS3 with two parameters", b"\x1bO1;2P", 1),
+            ("rxvt's Shift+Home, ending in $, then a letter", b"\x1b[7$x", 2),
             ("Alt+x then y", b"\x1bxy", 2),
             ("Alt+Up", b"\x1b\x1b[A", 1),
             ("a lone Esc", b"\x1b", 1),
@@ -297,6 +324,7 @@ class KeysAtOnce(TerminalTest):
             ("more KOI8-R text", "привет".encode("koi8-r"), 6),
             ("Latin-1 text", "éa".encode("latin-1"), 2),
             ("a UTF-8 character broken off", b"\xd0a", 2),
+            ("bytes that begin no UTF-8 character", b"\xfa\xb4", 2),
             ("a CSI broken off by Esc", b"\x1b[\x1b[A", 2),
             ("SS3 broken off by Esc", b"\x1bO\x1bOP", 2),
             # In a single-byte encoding every byte is a key.
@@ -313,6 +341,64 @@ class KeysAtOnce(TerminalTest):
                 term.close()
 
 
+class KeysApart(TerminalTest):
+    def assert_pauses_answered(self, term, pauses):
+        for _ in range(pauses):
+            term.expect_text(PROMPT)
+        self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
+        self.assert_quiet(term, "more pauses answered than keys sent")
+
+    def test_esc_pressed_again_after_a_gap_is_a_key_of_its_own(self):
+        for name, gap, presses in (("twice, 50 ms apart", 0.05, 2),
+                                   ("four times, 40 ms apart", 0.04, 4)):
+            with self.subTest(name):
+                term = self.at_first_pause()
+                for press in range(presses):
+                    if press:
+                        time.sleep(gap)
+                    term.send(b"\x1b")
+                self.assert_pauses_answered(term, presses)
+                term.close()
+
+    def test_a_key_begun_before_a_signal_is_one_key(self):
+        # The first bytes of a key, a signal 2 ms later, the rest 3 ms after that, as over a slow
+        # link; after a stop, the rest comes once the program has the terminal again.
+        keys = [("Up", b"\x1b", b"[A"), ("a Cyrillic letter", b"\xd0", b"\xb6"),
+                ("F1 as SS3", b"\x1b", b"OP"), ("Alt+x", b"\x1b", b"x"),
+                ("Ctrl+Right", b"\x1b[1", b";5C")]
+        for how in ("SIGCONT", "SIGSTOP then SIGCONT", "SIGTSTP, then fg"):
+            for name, first, rest in keys:
+                with self.subTest(f"{name}, {how}"):
+                    term = self.at_first_pause(env=PLAIN_SIGNALS)
+                    term.send(first)
+                    time.sleep(0.002)
+                    if how == "SIGTSTP, then fg":
+                        os.kill(term.pid, signal.SIGTSTP)
+                        term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
+                        self.assertEqual(term.settings(), term.original)
+                        term.send(b"fg\r")
+                        term.expect_text(b"fg\r\n")
+                        self.assertTrue(term.wait_until(term.in_key_mode))
+                    else:
+                        if how.startswith("SIGSTOP"):
+                            os.kill(term.pid, signal.SIGSTOP)
+                        os.kill(term.pid, signal.SIGCONT)
+                    time.sleep(0.003)
+                    term.send(rest)
+                    self.assertEqual(term.expect_text(PROMPT), b"\r\n" + stage(2, b"01"))
+                    self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
+                    self.assert_quiet(term, "more pauses answered than keys sent")
+                    term.close()
+
+    def test_a_signal_within_a_key_acts_at_once(self):
+        term = self.at_first_pause(env=PLAIN_SIGNALS)
+        term.send(b"\x1b")
+        time.sleep(0.002)
+        os.kill(term.pid, signal.SIGTERM)
+        self.assertEqual(term.expect_text(b"status=143\r\n"), b"")
+        self.assertEqual(term.settings(), term.original)
+
+
 class Signals(TerminalTest):
     # Every signal whose default action ends a program, the fault signals sent by kill included.
     FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
@@ -327,6 +413,48 @@ class Signals(TerminalTest):
                 term = self.at_first_pause(env=PLAIN_SIGNALS)
                 os.kill(term.pid, sig)
                 self.assert_ended(term, 128 + sig)
+                term.close()
+
+    def test_a_signal_acts_while_a_write_blocks(self):
+        # Ctrl-S suspends the terminal's output; a key then makes the program write the next
+        # stage, which blocks. A signal must act at once all the same; what the shell says of it
+        # shows once Ctrl-Q lets the output go on.
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGTSTP):
+            with self.subTest(signal.Signals(sig).name):
+                term = self.at_first_pause(env=PLAIN_SIGNALS)
+                term.send(b"\x13k")
+                self.assertTrue(term.wait_until(lambda: in_write(term.pid)), "no write blocks")
+                os.kill(term.pid, sig)
+                self.assertTrue(term.wait_until(
+                    lambda: process_state(term.pid) == "T" if sig == signal.SIGTSTP
+                    else not os.path.exists(f"/proc/{term.pid}")), "the signal did not act")
+                self.assertEqual(term.settings(), term.original)
+                term.send(b"\x11")
+                if sig == signal.SIGTSTP:
+                    self.assertEqual(term.expect_text(b"stopped=148\r\n"), b"")
+                    term.send(b"fg\r")
+                    term.expect_text(b"fg\r\n")
+                    self.assertEqual(term.expect_text(PROMPT), b"\r\n" + stage(2, b"01"))
+                    self.finish(term, 5)
+                else:
+                    self.assertEqual(term.expect_text(b"status=%d\r\n" % (128 + sig)), b"")
+                term.close()
+
+    def test_descriptors_numbered_past_any_fd_set_do_not_matter(self):
+        _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if hard < 3100:
+            self.skipTest(f"the descriptor limit {hard} is too low")
+        for end in ("keys to the end", "Ctrl-C"):
+            with self.subTest(end):
+                term = self.at_first_pause("--descriptors", "3000", env=PLAIN_SIGNALS)
+                spent = cpu_ticks(term.pid)
+                self.assert_quiet(term, "went on without a key")
+                self.assertLessEqual(cpu_ticks(term.pid) - spent, 5, "the pause spins")
+                if end == "Ctrl-C":
+                    term.send(b"\x03")
+                    self.assert_ended(term, 130)
+                else:
+                    self.finish(term, 6)
                 term.close()
 
     def test_a_signal_ignored_from_the_start_stays_ignored(self):
@@ -373,8 +501,11 @@ class Signals(TerminalTest):
 
     def test_a_stop_that_a_sigcont_cancels_stops_nothing(self):
         # SIGTSTP, then SIGCONT a little later. If the stop acted first, the SIGCONT continued the
-        # program in the background, where it stops again only as a reader; if not, it runs on.
-        # Either way it must not stay stopped by the SIGTSTP.
+        # program in the background, where it stops again only as a reader; if not, it still
+        # waits at its pause, in key mode. Either way it must not stay stopped by the SIGTSTP.
+        if WITHOUT_SIGNALFD:
+            self.skipTest("cannot hold without signalfd: the stop is sent again from a handler, "
+                          "and a SIGCONT that comes just before that is lost")
         for gap in (0, 10e-6, 20e-6, 50e-6):
             for run in range(3):
                 with self.subTest(f"{gap * 1e6:.0f} us apart, run {run}"):
@@ -386,6 +517,10 @@ class Signals(TerminalTest):
                     reports = re.findall(rb"stopped=(\d+)", term.output[term.seen:])
                     if process_state(term.pid) == "T":
                         self.assertEqual(reports[-1:], [b"%d" % (128 + signal.SIGTTIN)])
+                    else:
+                        self.assertTrue(term.in_key_mode(), "not in key mode at the pause")
+                        self.assertEqual(re.sub(rb"stopped=\d+\r\n", b"",
+                                                term.output[term.seen:]), b"")
                     term.close()
 
 
@@ -479,7 +614,26 @@ class JobControl(TerminalTest):
                 self.assertTrue(term.quiet_for(0.3))
                 self.assertEqual(term.settings(), shell)
                 term.send(b"fg\r")
-                self.finish(term, 6)
+                # The shell's change is kept, and given back at the end.
+                self.finish(term, 6, shell)
+                term.close()
+
+    def test_changes_made_while_the_program_is_stopped_are_kept(self):
+        for name, stop in (("SIGSTOP", signal.SIGSTOP), ("Ctrl-Z", signal.SIGTSTP)):
+            with self.subTest(name):
+                term = self.at_first_pause(env=PLAIN_SIGNALS)
+                if stop == signal.SIGTSTP:
+                    term.send(b"\x1a")
+                else:
+                    os.kill(term.pid, stop)
+                term.expect_text(b"stopped=%d\r\n" % (128 + stop))
+                termios.tcsetattr(term.slave, termios.TCSANOW,
+                                  without(term.settings(), termios.IXON))
+                term.send(b"fg\r")
+                self.assertTrue(term.wait_until(lambda: process_state(term.pid) != "T"))
+                self.assertTrue(term.wait_until(term.in_key_mode))
+                self.assertFalse(term.settings()[0] & termios.IXON, "the change was undone")
+                self.finish(term, 6, without(term.original, termios.IXON))
                 term.close()
 
     def test_ctrl_z_right_after_a_key_never_leaves_the_terminal_changed(self):
@@ -513,4 +667,7 @@ class JobControl(TerminalTest):
 
 if __name__ == "__main__":
     POSL = sys.argv.pop(1)
+    if "--without-signalfd" in sys.argv:
+        sys.argv.remove("--without-signalfd")
+        WITHOUT_SIGNALFD = True
     unittest.main()

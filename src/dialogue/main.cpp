@@ -1,3 +1,4 @@
+#include <clocale>
 #include <cstdint>
 #include <ios>
 #include <iostream>
@@ -119,6 +120,8 @@ int answer_arguments(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A key at a pause is a character of the user's encoding.
+  static_cast<void>(std::setlocale(LC_CTYPE, ""));
   if (argc > 1) {
     return answer_arguments(std::vector<std::string>(argv + 1, argv + argc));
   }

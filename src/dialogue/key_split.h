@@ -1,0 +1,57 @@
+#ifndef POSL_DIALOGUE_KEY_SPLIT_H_
+#define POSL_DIALOGUE_KEY_SPLIT_H_
+
+#include <cstdint>
+#include <cwchar>
+
+// Where one key press ends in the bytes that a terminal sends: a character of the user's
+// encoding; Esc alone; CSI (Esc [, parameters and intermediates, then a final byte, or the rxvt
+// `$`) or SS3 (Esc O, with the same parameters); the Linux console's Esc [ [ and A to E; or Alt
+// with any of these (Esc before it). Pure: no I/O, no clock, no state beyond the splitter's own;
+// characters other than UTF-8 are decoded with mbrtowc in the current LC_CTYPE locale.
+
+// Where in a key the next byte falls.
+enum class KeyPhase : std::uint8_t {
+  kNone,       // no key begun
+  kCharacter,  // within a character
+  kEscapes,    // after one Esc or more
+  kCsi,        // after Esc [
+  kSequence,   // within the parameters of a CSI or SS3
+  kConsole,    // after Esc [ [
+};
+
+// The key being split: what its bytes so far have made of it.
+struct KeySplit {
+  bool utf8 = true;  // the encoding is UTF-8, decoded here by its own rules
+  KeyPhase phase = KeyPhase::kNone;
+  bool paused = false;              // the input paused after the Escs that begin the key
+  std::uint8_t bytes_left = 0;      // UTF-8: continuation bytes still to come
+  unsigned char low = 0, high = 0;  // UTF-8: the range of the next continuation byte
+  std::mbstate_t state{};           // any other encoding: mbrtowc's state
+};
+
+// What a byte made of the key.
+enum class KeyStep : std::uint8_t {
+  kMore,       // it belongs to a key that is not yet complete
+  kKey,        // it completes a key
+  kKeyBefore,  // it cannot continue the key begun, which ends before it: feed it again to begin
+               // the next one (a fresh split never answers this)
+};
+
+// A split of no key yet, for UTF-8 when `utf8`, and otherwise for the locale's encoding.
+KeySplit new_key_split(bool utf8);
+
+// Takes the next byte of the input.
+KeyStep split_byte(KeySplit& split, unsigned char byte);
+
+// Notes that the input paused before its next byte: an Esc then begins a key of its own rather
+// than being Alt with the Esc before it; every other key goes on as it would.
+void split_pause(KeySplit& split);
+
+// Ends the key begun, when no more of it came in time; false, changing nothing, when none is.
+bool split_time_up(KeySplit& split);
+
+// True when a key has begun and is not complete.
+bool split_begun(const KeySplit& split);
+
+#endif  // POSL_DIALOGUE_KEY_SPLIT_H_

@@ -1,0 +1,49 @@
+// POSIX declares the signal numbers in <signal.h>, which <csignal> need not take in.
+#include "dialogue/signal_kinds_posix.h"
+
+#include <signal.h>  // NOLINT(modernize-deprecated-headers)
+
+#include <csignal>
+
+bool ends_or_stops(int sig) {
+  switch (sig) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+#ifdef SIGINFO
+    case SIGINFO:
+#endif
+#ifdef SIGTHR
+    case SIGTHR:
+#endif
+#ifdef SIGLIBRT
+    case SIGLIBRT:
+#endif
+      return false;
+    default:
+      return sig > 0 && sig < NSIG;
+  }
+}
+
+bool is_fault(int sig) {
+  switch (sig) {
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGSYS:
+#ifdef SIGEMT
+    case SIGEMT:
+#endif
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_stop(int sig) { return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU; }

@@ -1,0 +1,18 @@
+#ifndef POSL_DIALOGUE_SIGNAL_KINDS_POSIX_H_
+#define POSL_DIALOGUE_SIGNAL_KINDS_POSIX_H_
+
+// What the signals of this system do by default, by number; pure.
+
+// True when the default action of `sig` ends the program or stops it; false for those that it
+// ignores or that continue it, for SIGKILL and SIGSTOP, which nothing can catch, and for numbers
+// that name no signal.
+bool ends_or_stops(int sig);
+
+// True for the signals of a fault in the program itself (SIGSEGV and the like): they cannot be
+// held back, as the kernel ends a program that faults with them blocked.
+bool is_fault(int sig);
+
+// True for the stops that a program may catch: SIGTSTP, SIGTTIN and SIGTTOU.
+bool is_stop(int sig);
+
+#endif  // POSL_DIALOGUE_SIGNAL_KINDS_POSIX_H_

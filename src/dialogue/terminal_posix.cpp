@@ -1,0 +1,135 @@
+#include "dialogue/terminal_posix.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+// The terminal in key mode, and what it is to be given back. Signal handlers read it; a change
+// goes to the slot not in use, which then takes over, so that none reads half of one.
+struct KeyMode {
+  int fd = -1;
+  std::array<termios, 2> saved{};
+  volatile std::sig_atomic_t slot = 0;
+  volatile std::sig_atomic_t on = 0;
+  volatile std::sig_atomic_t entries = 0;
+};
+KeyMode key_mode;
+
+const termios& saved() { return key_mode.saved[key_mode.slot]; }
+
+void save(const termios& settings) {
+  const int next = 1 - key_mode.slot;
+  key_mode.saved[next] = settings;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  key_mode.slot = next;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// What key mode sets: no line editing and no echo, and a read that returns at once (the wait
+// sleeps in ppoll or pselect, and a Ctrl-Z or Ctrl-C empties the queue between the wake-up and
+// the read). The signal keys stay on.
+constexpr tcflag_t kKeyModeFlags = ICANON | ECHO;
+
+termios keys_of(termios settings) {
+  settings.c_lflag &= ~kKeyModeFlags;
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
+bool apply_key_mode() {
+  const termios keys = keys_of(saved());
+  return tcsetattr(key_mode.fd, TCSANOW, &keys) == 0;
+}
+
+}  // namespace
+
+bool owns_terminal(int fd) {
+  const int saved_errno = errno;
+  const pid_t group = tcgetpgrp(fd);
+  const bool owns = group == getpgrp() || (group == -1 && errno == ENOTTY);
+  errno = saved_errno;
+  return owns;
+}
+
+bool reach_foreground_to_change(int fd) {
+  // Waiting for output to drain counts as a change and changes nothing; the kernel lets it
+  // return only in the foreground, or when it cannot stop the job.
+  while (!owns_terminal(fd) && tcdrain(fd) != 0 && errno == EINTR) {
+  }
+  return owns_terminal(fd);
+}
+
+bool reach_foreground_to_read(int fd) {
+  char none = 0;
+  while (!owns_terminal(fd) && read(fd, &none, 0) < 0 && errno == EINTR) {
+  }
+  return reach_foreground_to_change(fd);
+}
+
+bool enter_key_mode(int fd) {
+  termios found{};
+  if (tcgetattr(fd, &found) != 0) {
+    return false;
+  }
+  key_mode.fd = fd;
+  save(found);
+  // A handler may give the settings back only once they are in place.
+  key_mode.on = 1;
+  if (!apply_key_mode()) {
+    key_mode.on = 0;
+    return false;
+  }
+  key_mode.entries = key_mode.entries + 1;
+  return true;
+}
+
+bool in_key_mode() { return key_mode.on != 0; }
+
+void resume_key_mode() {
+  const int saved_errno = errno;
+  termios now{};
+  if (key_mode.fd >= 0 && owns_terminal(key_mode.fd) && tcgetattr(key_mode.fd, &now) == 0) {
+    if (key_mode.on != 0) {
+      // Stopped in key mode (SIGSTOP, or a stop in the background): what key mode sets is still
+      // the program's own, everything else is as others left it.
+      termios kept = now;
+      kept.c_lflag = (now.c_lflag & ~kKeyModeFlags) | (saved().c_lflag & kKeyModeFlags);
+      kept.c_cc[VMIN] = saved().c_cc[VMIN];
+      kept.c_cc[VTIME] = saved().c_cc[VTIME];
+      save(kept);
+    } else {
+      save(now);
+      key_mode.on = 1;
+      key_mode.entries = key_mode.entries + 1;
+    }
+    if (!apply_key_mode()) {
+      key_mode.on = 0;
+    }
+  }
+  errno = saved_errno;
+}
+
+void give_back_settings() {
+  const int saved_errno = errno;
+  if (key_mode.on != 0 && owns_terminal(key_mode.fd)) {
+    tcsetattr(key_mode.fd, TCSANOW, &saved());
+    key_mode.on = 0;
+  }
+  errno = saved_errno;
+}
+
+void forget_key_mode() { key_mode.on = 0; }
+
+unsigned key_mode_entries() { return static_cast<unsigned>(key_mode.entries); }
+
+bool terminal_alive(int fd) {
+  termios settings{};
+  return tcgetattr(fd, &settings) == 0;
+}

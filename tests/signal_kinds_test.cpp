@@ -1,0 +1,57 @@
+// The kinds of signal, against what this system's signals really do to a program by default.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "dialogue/signal_kinds_posix.h"
+
+namespace {
+
+// What the default action of `sig` does to a child that receives it: "ends", "stops" or "goes
+// on".
+std::string default_action(int sig) {
+  const pid_t child = fork();
+  if (child == 0) {
+    // A group of its own, whose parent is in another: the kernel drops the stops meant for an
+    // orphaned group.
+    setpgid(0, 0);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    kill(getpid(), sig);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  if (WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return "stops";
+  }
+  return WIFSIGNALED(status) ? "ends" : "goes on";
+}
+
+TEST(SignalKinds, HoldsBackExactlyTheSignalsThatEndOrStopAProgram) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) {
+      EXPECT_FALSE(ends_or_stops(sig)) << "nothing can catch signal " << sig;
+      continue;
+    }
+    const std::string action = default_action(sig);
+    SCOPED_TRACE("signal " + std::to_string(sig) + " " + action);
+    EXPECT_EQ(ends_or_stops(sig), action != "goes on");
+    EXPECT_EQ(is_stop(sig), action == "stops");
+  }
+  EXPECT_FALSE(ends_or_stops(0));
+  EXPECT_FALSE(ends_or_stops(NSIG));
+}
+
+}  // namespace
