@@ -14,6 +14,7 @@ import re
 import resource
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -59,10 +60,9 @@ def cpu_ticks(pid):
         return sum(int(field) for field in stat.read().rsplit(")", 1)[1].split()[11:13])
 
 
-def in_write(pid):
-    """True when `pid` sleeps in write(2), as when its terminal's output is suspended."""
-    with open(f"/proc/{pid}/syscall") as call:
-        return call.read().split()[0] == "1"
+def unread(fd):
+    """How many bytes the terminal `fd` holds for its reader."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
 
 
 def without(settings, flag):
@@ -423,7 +423,9 @@ class Signals(TerminalTest):
             with self.subTest(signal.Signals(sig).name):
                 term = self.at_first_pause(env=PLAIN_SIGNALS)
                 term.send(b"\x13k")
-                self.assertTrue(term.wait_until(lambda: in_write(term.pid)), "no write blocks")
+                # Once the key is read, nothing is left for the program to do but write.
+                self.assertTrue(term.wait_until(lambda: unread(term.slave) == 0))
+                self.assert_quiet(term, "wrote with its output suspended")
                 os.kill(term.pid, sig)
                 self.assertTrue(term.wait_until(
                     lambda: process_state(term.pid) == "T" if sig == signal.SIGTSTP
