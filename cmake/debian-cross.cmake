@@ -1,0 +1,22 @@
+# Cross-builds for another of Debian's architectures with Debian's cross compiler for it
+# (g++-aarch64-linux-gnu and the like). POSL_DEBIAN_ARCH names the architecture: arm64, armhf or
+# i386.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES POSL_DEBIAN_ARCH)
+if(POSL_DEBIAN_ARCH STREQUAL "arm64")
+  set(triple aarch64-linux-gnu)
+  set(CMAKE_SYSTEM_PROCESSOR aarch64)
+elseif(POSL_DEBIAN_ARCH STREQUAL "armhf")
+  set(triple arm-linux-gnueabihf)
+  set(CMAKE_SYSTEM_PROCESSOR armv7l)
+elseif(POSL_DEBIAN_ARCH STREQUAL "i386")
+  set(triple i686-linux-gnu)
+  set(CMAKE_SYSTEM_PROCESSOR i686)
+else()
+  message(FATAL_ERROR "posl: POSL_DEBIAN_ARCH is '${POSL_DEBIAN_ARCH}', not arm64, armhf or i386")
+endif()
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_CXX_COMPILER ${triple}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

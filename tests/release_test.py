@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Checks a release that tools/release made: that it holds exactly its files, each of the kind
+and for the machine it names, that the checksums hold, and that lintian finds nothing to say
+of the Debian packages. The programs themselves run through the table of piped runs elsewhere,
+from what --unpack lays out.
+
+Usage: release_test.py DIST VERSION SOURCE_DIR LINTIAN
+       release_test.py --unpack DIST OUT
+(--unpack: each tarball into OUT, and each package's files into OUT/deb-ARCH, OUT made anew)
+"""
+import gzip
+import hashlib
+import io
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tarfile
+import unittest
+import zipfile
+
+DIST = VERSION = SOURCE = LINTIAN = ""
+
+DEBIAN_ARCHS = ("amd64", "arm64", "armhf", "i386")
+# Each ELF machine: its number in the header, and whether its programs are 64-bit.
+ELF = {"x86_64": (62, True), "aarch64": (183, True), "arm": (40, False), "i386": (3, False)}
+DEBIAN_MACHINE = {"amd64": "x86_64", "arm64": "aarch64", "armhf": "arm", "i386": "i386"}
+LINUX_MACHINE = {"x86_64": "x86_64", "aarch64": "aarch64", "armv7": "arm", "i686": "i386"}
+MACHO_CPU = {"x86_64": 0x01000007, "arm64": 0x0100000C}
+
+
+def names():
+    return ([f"posl_{VERSION}_{arch}.deb" for arch in DEBIAN_ARCHS] +
+            [f"posl-{VERSION}-linux-{machine}.tar.gz" for machine in LINUX_MACHINE] +
+            [f"posl-{VERSION}-macos-{machine}.tar.gz" for machine in MACHO_CPU] +
+            [f"posl-{VERSION}-win32.zip"])
+
+
+def source_file(name):
+    with open(os.path.join(SOURCE, name), "rb") as f:
+        return f.read()
+
+
+def elf_facts(program):
+    """The machine of an ELF program, whether it is 64-bit, whether it asks for a dynamic
+    loader, and whether it still has a symbol table."""
+    assert program[:4] == b"\x7fELF", "not an ELF file"
+    wide = program[4] == 2
+    machine = struct.unpack_from("<H", program, 18)[0]
+    if wide:
+        phoff, shoff = struct.unpack_from("<QQ", program, 32)
+        phsize, phnum, shsize, shnum = struct.unpack_from("<HHHH", program, 54)
+    else:
+        phoff, shoff = struct.unpack_from("<II", program, 28)
+        phsize, phnum, shsize, shnum = struct.unpack_from("<HHHH", program, 42)
+    interp = any(struct.unpack_from("<I", program, phoff + i * phsize)[0] == 3
+                 for i in range(phnum))
+    symtab = any(struct.unpack_from("<I", program, shoff + i * shsize + 4)[0] == 2
+                 for i in range(shnum))
+    return machine, wide, interp, symtab
+
+
+def dpkg_deb(*args):
+    return subprocess.run(["dpkg-deb", *args], capture_output=True, check=True).stdout
+
+
+class Release(unittest.TestCase):
+    def test_holds_exactly_the_release_files_and_their_checksums(self):
+        self.assertEqual(sorted(os.listdir(DIST)), sorted(names() + ["SHA256SUMS"]))
+        with open(os.path.join(DIST, "SHA256SUMS")) as sums:
+            listed = dict(reversed(line.split()) for line in sums)
+        self.assertEqual(sorted(listed), sorted(names()))
+        for name, digest in listed.items():
+            with open(os.path.join(DIST, name), "rb") as f:
+                self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
+        done = subprocess.run(["sha256sum", "-c", "--strict", "SHA256SUMS"], cwd=DIST,
+                              capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_each_tarball_is_a_folder_of_the_program_for_its_machine(self):
+        for system, machines in (("linux", LINUX_MACHINE), ("macos", MACHO_CPU)):
+            for machine in machines:
+                folder = f"posl-{VERSION}-{system}-{machine}"
+                with self.subTest(folder), tarfile.open(os.path.join(DIST, folder + ".tar.gz")) as tar:
+                    self.assertEqual(sorted(tar.getnames()), sorted(
+                        [folder] + [f"{folder}/{name}"
+                                    for name in ("posl", "posl.1", "README.md", "LICENSE")]))
+                    program = tar.extractfile(f"{folder}/posl").read()
+                    self.assertTrue(tar.getmember(f"{folder}/posl").mode & 0o111)
+                    for name in ("README.md", "LICENSE"):
+                        self.assertEqual(tar.extractfile(f"{folder}/{name}").read(),
+                                         source_file(name))
+                    self.assertIn(f'"posl {VERSION}"'.encode(),
+                                  tar.extractfile(f"{folder}/posl.1").read())
+                    if system == "macos":
+                        self.assertEqual(program[:4], b"\xcf\xfa\xed\xfe")  # 64-bit Mach-O
+                        self.assertEqual(struct.unpack_from("<I", program, 4)[0],
+                                         MACHO_CPU[machine])
+                    else:
+                        number, wide = ELF[LINUX_MACHINE[machine]]
+                        self.assertEqual(elf_facts(program), (number, wide, False, False),
+                                         "machine, 64-bit, dynamic loader, symbol table")
+
+    def test_each_debian_package_holds_the_program_for_its_architecture(self):
+        for arch in DEBIAN_ARCHS:
+            deb = os.path.join(DIST, f"posl_{VERSION}_{arch}.deb")
+            with self.subTest(arch):
+                fields = dpkg_deb("-f", deb).decode()
+                for field in ("Package: posl", f"Version: {VERSION}", f"Architecture: {arch}",
+                              "Section: math", "Priority: optional",
+                              "Maintainer: The posl authors <posl@example.org>"):
+                    self.assertIn(field + "\n", fields)
+                depends = dpkg_deb("-f", deb, "Depends").decode().strip().split(", ")
+                self.assertEqual(sorted(d.split()[0] for d in depends),
+                                 ["libc6", "libgcc-s1", "libstdc++6"])
+                files = [line.split()[-1] for line in dpkg_deb("-c", deb).decode().splitlines()]
+                self.assertEqual(sorted(f for f in files if not f.endswith("/")), sorted(
+                    ["./usr/bin/posl", "./usr/share/man/man1/posl.1.gz",
+                     "./usr/share/doc/posl/copyright", "./usr/share/doc/posl/changelog.gz"]))
+                contents = dpkg_deb("--fsys-tarfile", deb)
+                with tarfile.open(fileobj=io.BytesIO(contents)) as tar:
+                    program = tar.extractfile("./usr/bin/posl").read()
+                    page = gzip.decompress(tar.extractfile("./usr/share/man/man1/posl.1.gz").read())
+                    copyright_file = tar.extractfile("./usr/share/doc/posl/copyright").read()
+                number, wide = ELF[DEBIAN_MACHINE[arch]]
+                self.assertEqual(elf_facts(program), (number, wide, True, False),
+                                 "machine, 64-bit, dynamic loader, symbol table")
+                self.assertIn(f'"posl {VERSION}"'.encode(), page)
+                self.assertTrue(copyright_file.startswith(
+                    b"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+                self.assertIn(b"Copyright: 2026 The posl authors\nLicense: Expat\n", copyright_file)
+
+    def test_lintian_has_nothing_to_say_of_the_packages(self):
+        for arch in DEBIAN_ARCHS:
+            with self.subTest(arch):
+                done = subprocess.run([LINTIAN, os.path.join(DIST, f"posl_{VERSION}_{arch}.deb")],
+                                      capture_output=True, text=True)
+                self.assertEqual([line for line in done.stdout.splitlines()
+                                  if line[:2] in ("E:", "W:")], [])
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_the_windows_archive_carries_the_licence(self):
+        folder = f"posl-{VERSION}-win32"
+        with zipfile.ZipFile(os.path.join(DIST, folder + ".zip")) as archive:
+            self.assertEqual(sorted(archive.namelist()), sorted(
+                f"{folder}/{name}" for name in ("posl.exe", "README.txt", "LICENSE.txt")))
+            self.assertEqual(archive.read(f"{folder}/LICENSE.txt"),
+                             source_file("LICENSE").replace(b"\n", b"\r\n"))
+
+
+def unpack(dist, out):
+    shutil.rmtree(out, ignore_errors=True)
+    for name in sorted(os.listdir(dist)):
+        path = os.path.join(dist, name)
+        if name.endswith(".tar.gz"):
+            with tarfile.open(path) as tar:
+                tar.extractall(out)
+        elif name.endswith(".deb"):
+            arch = name[:-len(".deb")].rsplit("_", 1)[1]
+            subprocess.run(["dpkg-deb", "-x", path, os.path.join(out, f"deb-{arch}")], check=True)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--unpack":
+        unpack(sys.argv[2], sys.argv[3])
+        sys.exit(0)
+    DIST, VERSION, SOURCE, LINTIAN = sys.argv[1:5]
+    del sys.argv[1:5]
+    unittest.main()
