@@ -1,5 +1,7 @@
 #include "dialogue/key_split.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cwchar>
 
@@ -23,25 +25,35 @@ KeyStep ends_before(KeySplit& split) {
   return KeyStep::kKeyBefore;
 }
 
-// The first byte of a UTF-8 character, which also says which bytes may follow it (the
-// well-formed sequences of Unicode: no overlong forms, no surrogates, nothing past U+10FFFF).
+// The well-formed UTF-8 sequences of Unicode (no overlong forms, no surrogates, nothing past
+// U+10FFFF): for each range of first bytes, how many bytes follow, and the range of the second.
+struct Lead {
+  // cppcheck-suppress unusedStructMember ; read through the iterator that find_if returns
+  unsigned char low, high, follow, second_low, second_high;
+};
+constexpr unsigned char kFollowLow = 0x80;
+constexpr unsigned char kFollowHigh = 0xbf;
+constexpr std::array<Lead, 8> kLeads = {{
+    {0xc2, 0xdf, 1, kFollowLow, kFollowHigh},
+    {0xe0, 0xe0, 2, 0xa0, kFollowHigh},
+    {0xe1, 0xec, 2, kFollowLow, kFollowHigh},
+    {0xed, 0xed, 2, kFollowLow, 0x9f},
+    {0xee, 0xef, 2, kFollowLow, kFollowHigh},
+    {0xf0, 0xf0, 3, 0x90, kFollowHigh},
+    {0xf1, 0xf3, 3, kFollowLow, kFollowHigh},
+    {0xf4, 0xf4, 3, kFollowLow, 0x8f},
+}};
+
 KeyStep begin_utf8(KeySplit& split, unsigned char byte) {
-  split.low = 0x80;
-  split.high = 0xbf;
-  if (is_in(byte, 0xc2, 0xdf)) {
-    split.bytes_left = 1;
-  } else if (is_in(byte, 0xe0, 0xef)) {
-    split.bytes_left = 2;
-    split.low = byte == 0xe0 ? 0xa0 : 0x80;
-    split.high = byte == 0xed ? 0x9f : 0xbf;
-  } else if (is_in(byte, 0xf0, 0xf4)) {
-    split.bytes_left = 3;
-    split.low = byte == 0xf0 ? 0x90 : 0x80;
-    split.high = byte == 0xf4 ? 0x8f : 0xbf;
-  } else {
-    // ASCII, or a byte that begins no character (80 to c1, f5 to ff): a key of its own.
+  const auto* const lead = std::find_if(
+      kLeads.begin(), kLeads.end(), [byte](const Lead& l) { return is_in(byte, l.low, l.high); });
+  // ASCII, or a byte that begins no character (80 to c1, f5 to ff): a key of its own.
+  if (lead == kLeads.end()) {
     return complete(split);
   }
+  split.bytes_left = lead->follow;
+  split.low = lead->second_low;
+  split.high = lead->second_high;
   split.phase = KeyPhase::kCharacter;
   return KeyStep::kMore;
 }
@@ -50,8 +62,8 @@ KeyStep continue_utf8(KeySplit& split, unsigned char byte) {
   if (!is_in(byte, split.low, split.high)) {
     return ends_before(split);
   }
-  split.low = 0x80;
-  split.high = 0xbf;
+  split.low = kFollowLow;
+  split.high = kFollowHigh;
   return --split.bytes_left == 0 ? complete(split) : KeyStep::kMore;
 }
 

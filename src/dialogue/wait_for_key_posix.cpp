@@ -35,7 +35,8 @@ bool start_split() {
 unsigned continues_seen = 0;
 
 // A terminal sends the bytes of one key together; a slow link may part them, for so long.
-constexpr long kRestOfKeyNs = 100'000'000;
+constexpr long kNsPerSecond = 1'000'000'000;
+constexpr long kRestOfKeyNs = kNsPerSecond / 10;
 
 timespec now() {
   timespec t{};
@@ -45,18 +46,18 @@ timespec now() {
 
 timespec later_by(timespec t, long ns) {
   t.tv_nsec += ns;
-  t.tv_sec += t.tv_nsec / 1'000'000'000;
-  t.tv_nsec %= 1'000'000'000;
+  t.tv_sec += t.tv_nsec / kNsPerSecond;
+  t.tv_nsec %= kNsPerSecond;
   return t;
 }
 
 // The time from now to `deadline`, none when it has passed.
 timespec left_until(const timespec& deadline) {
   const timespec t = now();
-  long long ns = (static_cast<long long>(deadline.tv_sec) - t.tv_sec) * 1'000'000'000LL +
+  long long ns = (static_cast<long long>(deadline.tv_sec) - t.tv_sec) * kNsPerSecond +
                  (deadline.tv_nsec - t.tv_nsec);
   ns = ns < 0 ? 0 : ns;
-  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  return timespec{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
 }
 
 // After a SIGCONT, others may have changed the settings while the program was stopped.
@@ -67,79 +68,86 @@ void catch_up_with_continues() {
   }
 }
 
-// The next byte the terminal has for the program: a byte, kNone when there is none yet, or kEnd
-// when the terminal has hung up or cannot be read.
-constexpr int kNone = -1;
-constexpr int kEnd = -2;
-int read_byte(int fd) {
-  unsigned char byte = 0;
-  const ssize_t got = read(fd, &byte, 1);
-  if (got == 1) {
-    return byte;
-  }
-  // Nothing after all, such as when a signal key emptied the queue.
-  return (got == 0 || errno == EAGAIN || errno == EINTR) && terminal_alive(fd) ? kNone : kEnd;
-}
-
 // What became of reading a key in key mode, with the signals held.
 enum class Got : unsigned char {
   kKey,     // a whole key
   kSignal,  // a held signal waits to act
   kLost,    // the terminal is no longer the program's to read, or no longer in key mode
   kEnd,     // the terminal's input has ended
+  kNone,    // nothing yet: the key goes on
 };
+
+// The byte after those of the key so far: the one kept from the last key, else one the terminal
+// has now. Sets `byte` to -1 when there is none yet.
+Got next_byte(int fd, int& byte) {
+  byte = ahead;
+  ahead = -1;
+  if (byte >= 0) {
+    return Got::kNone;
+  }
+  if (!owns_terminal(fd)) {
+    return Got::kLost;
+  }
+  unsigned char got = 0;
+  const ssize_t count = read(fd, &got, 1);
+  if (count == 1) {
+    byte = got;
+    return Got::kNone;
+  }
+  // Nothing after all, such as when a signal key emptied the queue.
+  return (count == 0 || errno == EAGAIN || errno == EINTR) && terminal_alive(fd) ? Got::kNone
+                                                                                 : Got::kEnd;
+}
+
+// What a sleep for input means for the key, whose rest has until `deadline`; after a stop in a
+// handler, once key mode is back, the rest has its time afresh.
+Got after_sleep(Woke woke, unsigned& entries, timespec& deadline) {
+  switch (woke) {
+    case Woke::kTimeout:
+      return split_time_up(split) ? Got::kKey : Got::kNone;
+    case Woke::kSignal:
+      return Got::kSignal;
+    case Woke::kError:
+      return Got::kEnd;
+    case Woke::kInterrupted:
+      catch_up_with_continues();
+      if (!in_key_mode()) {
+        return Got::kLost;
+      }
+      if (key_mode_entries() != entries) {
+        entries = key_mode_entries();
+        deadline = later_by(now(), kRestOfKeyNs);
+      }
+      return Got::kNone;
+    case Woke::kInput:
+      break;
+  }
+  return Got::kNone;
+}
 
 Got read_key(int fd) {
   unsigned entries = key_mode_entries();
   timespec deadline = later_by(now(), kRestOfKeyNs);
   for (;;) {
-    int byte = ahead;
-    ahead = kNone;
-    if (byte == kNone) {
-      if (!owns_terminal(fd)) {
-        return Got::kLost;
-      }
-      byte = read_byte(fd);
-      if (byte == kEnd) {
-        return Got::kEnd;
-      }
-    }
-    if (byte != kNone) {
+    int byte = -1;
+    Got got = next_byte(fd, byte);
+    if (got == Got::kNone && byte >= 0) {
       const KeyStep step = split_byte(split, static_cast<unsigned char>(byte));
-      if (step == KeyStep::kKeyBefore) {
-        ahead = byte;
-      }
+      ahead = step == KeyStep::kKeyBefore ? byte : -1;
       if (step != KeyStep::kMore) {
         return Got::kKey;
       }
       deadline = later_by(now(), kRestOfKeyNs);
       continue;
     }
-    split_pause(split);
-    const timespec left = left_until(deadline);
-    switch (sleep_for_input(fd, split_begun(split) ? &left : nullptr)) {
-      case Woke::kInput:
-        break;
-      case Woke::kTimeout:
-        if (split_time_up(split)) {
-          return Got::kKey;
-        }
-        break;
-      case Woke::kSignal:
-        return Got::kSignal;
-      case Woke::kError:
-        return Got::kEnd;
-      case Woke::kInterrupted:
-        catch_up_with_continues();
-        if (!in_key_mode()) {
-          return Got::kLost;
-        }
-        // Given back and taken again: the rest of the key has its time afresh.
-        if (key_mode_entries() != entries) {
-          entries = key_mode_entries();
-          deadline = later_by(now(), kRestOfKeyNs);
-        }
-        break;
+    if (got == Got::kNone) {
+      split_pause(split);
+      const timespec left = left_until(deadline);
+      got =
+          after_sleep(sleep_for_input(fd, split_begun(split) ? &left : nullptr), entries, deadline);
+    }
+    if (got != Got::kNone) {
+      return got;
     }
   }
 }
@@ -209,7 +217,7 @@ void give_terminal_back() {
     give_back_settings();
   }
   unguard_signals();
-  ahead = kNone;
+  ahead = -1;
 }
 
 void hold_lone_console() {}
