@@ -21,7 +21,7 @@ class ManPage(unittest.TestCase):
         self.assertEqual(done.stderr, "")
         self.assertEqual(done.returncode, 0)
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLE",
-                        "WINDOWS"):
+                        "ENVIRONMENT", "WINDOWS", "SEE ALSO"):
             self.assertIn(f"\n{heading}\n", done.stdout)
         # How many spaces a justified line holds is groff's choice, and differs between versions.
         words = " ".join(done.stdout.split())

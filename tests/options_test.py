@@ -14,10 +14,10 @@ VERSION = ""
 USAGE = """\
 Ispol'zovanie: posl [--help | --version]
 
-Stroit posledovatel'nost' iz nulej i edinic, v kotoroj nikakoj otrezok
-ne povtorjaetsja tri raza podrjad: pripisyvaet k posledovatel'nosti ejo
-dopolnenie (1 stanovitsja 0, vsjo ostal'noe 1), poka v nej men'she 50 simvolov,
-i pechataet rezul'tat.
+Stroit posledovatel'nost' iz nulej i edinic: pripisyvaet k nej ejo dopolnenie
+(1 stanovitsja 0, vsjo ostal'noe 1), poka v nej men'she 50 simvolov, i
+pechataet rezul'tat. Esli ona nachata s 0 ili s 1, nikakoj otrezok v nej ne
+povtorjaetsja tri raza podrjad; pri drugom nachale eto ne tak: 100 dajot 000.
 
 Voprosy:
   Nachat' posledovatel'nost' s nulja? (0/1)

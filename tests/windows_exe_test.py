@@ -2,7 +2,7 @@
 """Checks the Windows build as it is shipped: a stripped 32-bit console program that runs on a
 plain Windows (PE32 for Intel 80386, the console subsystem, no DLL beyond those every Windows
 has), with its version details and manifest, and the release archive that holds it with the
-README.
+README and the licence.
 
 Usage: windows_exe_test.py OBJDUMP POSL_EXE ARCHIVE VERSION
 """
@@ -127,11 +127,12 @@ class WindowsExecutable(unittest.TestCase):
         self.assertRegex(manifest, r'<requestedExecutionLevel level="asInvoker"')
         self.assertEqual(set(re.findall(r'<supportedOS Id="\{([^}]*)\}"', manifest)), SUPPORTED_OS)
 
-    def test_the_release_archive_holds_the_program_and_the_readme(self):
+    def test_the_release_archive_holds_the_program_the_readme_and_the_licence(self):
         top = os.path.basename(ARCHIVE)[:-len(".zip")]
         with zipfile.ZipFile(ARCHIVE) as archive:
             self.assertEqual(sorted(archive.namelist()),
-                             [f"{top}/README.txt", f"{top}/posl.exe"])
+                             [f"{top}/LICENSE.txt", f"{top}/README.txt", f"{top}/posl.exe"])
+            licence = archive.read(f"{top}/LICENSE.txt")
             with open(POSL_EXE, "rb") as exe:
                 self.assertEqual(archive.read(f"{top}/posl.exe"), exe.read())
             # Every Notepad shows a README with a byte order mark and CRLF line ends as it is.
@@ -139,6 +140,8 @@ class WindowsExecutable(unittest.TestCase):
         self.assertTrue(readme.startswith(b"\xef\xbb\xbf# posl\r\n"))
         self.assertNotRegex(readme, rb"[^\r]\n")
         self.assertTrue(readme.endswith(b"\r\n"))
+        self.assertTrue(licence.startswith(b"MIT License\r\n"))
+        self.assertNotRegex(licence, rb"[^\r]\n")
 
 
 if __name__ == "__main__":
