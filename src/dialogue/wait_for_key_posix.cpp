@@ -1,9 +1,10 @@
 #include <langinfo.h>
+// POSIX declares clock_gettime in <time.h>, which <ctime> need not take in.
+#include <time.h>  // NOLINT(modernize-deprecated-headers)
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <ostream>
 
@@ -40,7 +41,8 @@ constexpr long kRestOfKeyNs = kNsPerSecond / 10;
 
 timespec now() {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  // The monotonic clock is there on every system that builds this file.
+  static_cast<void>(clock_gettime(CLOCK_MONOTONIC, &t));
   return t;
 }
 
