@@ -342,6 +342,11 @@ class KeysAtOnce(TerminalTest):
 
 
 class KeysApart(TerminalTest):
+    @staticmethod
+    def sleeps_for_input(term):
+        """The program has read all there is and sleeps."""
+        return unread(term.slave) == 0 and process_state(term.pid) == "S"
+
     def assert_pauses_answered(self, term, pauses):
         for _ in range(pauses):
             term.expect_text(PROMPT)
@@ -355,6 +360,9 @@ class KeysApart(TerminalTest):
                 term = self.at_first_pause()
                 for press in range(presses):
                     if press:
+                        # The gap is one only once the program has read the Esc before it and
+                        # sleeps for more, however loaded the machine.
+                        self.assertTrue(term.wait_until(lambda: self.sleeps_for_input(term)))
                         time.sleep(gap)
                     term.send(b"\x1b")
                 self.assert_pauses_answered(term, presses)
@@ -378,7 +386,8 @@ class KeysApart(TerminalTest):
                         self.assertEqual(term.settings(), term.original)
                         term.send(b"fg\r")
                         term.expect_text(b"fg\r\n")
-                        self.assertTrue(term.wait_until(term.in_key_mode))
+                        self.assertTrue(term.wait_until(
+                            lambda: term.in_key_mode() and self.sleeps_for_input(term)))
                     else:
                         if how.startswith("SIGSTOP"):
                             os.kill(term.pid, signal.SIGSTOP)
