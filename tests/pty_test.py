@@ -370,14 +370,23 @@ class KeysApart(TerminalTest):
 
     def test_a_key_begun_before_a_signal_is_one_key(self):
         # The first bytes of a key, a signal 2 ms later, the rest 3 ms after that, as over a slow
-        # link; after a stop, the rest comes once the program has the terminal again.
+        # link. SIGSTOP leaves the terminal in key mode, and the rest comes while the program is
+        # stopped, with no shell to take the terminal meanwhile; after Ctrl-Z it comes once the
+        # program has the terminal again.
         keys = [("Up", b"\x1b", b"[A"), ("a Cyrillic letter", b"\xd0", b"\xb6"),
                 ("F1 as SS3", b"\x1b", b"OP"), ("Alt+x", b"\x1b", b"x"),
                 ("Ctrl+Right", b"\x1b[1", b";5C")]
-        for how in ("SIGCONT", "SIGSTOP then SIGCONT", "SIGTSTP, then fg"):
+        for how in ("SIGCONT", "SIGSTOP, the rest, SIGCONT", "SIGTSTP, then fg"):
             for name, first, rest in keys:
                 with self.subTest(f"{name}, {how}"):
-                    term = self.at_first_pause(env=PLAIN_SIGNALS)
+                    if how.startswith("SIGSTOP"):
+                        term = Terminal([POSL], env=dict(os.environ, **PLAIN_SIGNALS))
+                        self.addCleanup(term.close)
+                        term.pid = term.process.pid
+                        self.answer(term)
+                        self.assert_at_pause(term)
+                    else:
+                        term = self.at_first_pause(env=PLAIN_SIGNALS)
                     term.send(first)
                     time.sleep(0.002)
                     if how == "SIGTSTP, then fg":
@@ -388,12 +397,17 @@ class KeysApart(TerminalTest):
                         term.expect_text(b"fg\r\n")
                         self.assertTrue(term.wait_until(
                             lambda: term.in_key_mode() and self.sleeps_for_input(term)))
-                    else:
-                        if how.startswith("SIGSTOP"):
-                            os.kill(term.pid, signal.SIGSTOP)
+                    elif how == "SIGCONT":
                         os.kill(term.pid, signal.SIGCONT)
-                    time.sleep(0.003)
-                    term.send(rest)
+                        time.sleep(0.003)
+                    else:
+                        os.kill(term.pid, signal.SIGSTOP)
+                        self.assertTrue(term.wait_until(lambda: process_state(term.pid) == "T"))
+                        term.send(rest)
+                        time.sleep(0.003)
+                        os.kill(term.pid, signal.SIGCONT)
+                    if not how.startswith("SIGSTOP"):
+                        term.send(rest)
                     self.assertEqual(term.expect_text(PROMPT), b"\r\n" + stage(2, b"01"))
                     self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
                     self.assert_quiet(term, "more pauses answered than keys sent")
