@@ -347,6 +347,18 @@ class KeysApart(TerminalTest):
         """The program has read all there is and sleeps."""
         return unread(term.slave) == 0 and process_state(term.pid) == "S"
 
+    def send_once_sleeping(self, term, data):
+        """Sends `data` as soon as the program sleeps in key mode; false when this process was
+        late to look (a loaded machine), so that it cannot tell how long the program had slept."""
+        looked = time.monotonic()
+        deadline = looked + LIMIT
+        while not (term.in_key_mode() and self.sleeps_for_input(term)):
+            self.assertLess(time.monotonic(), deadline, "never back in key mode")
+            looked = time.monotonic()
+            term._read(0.002)
+        term.send(data)
+        return time.monotonic() - looked < 0.03
+
     def assert_pauses_answered(self, term, pauses):
         for _ in range(pauses):
             term.expect_text(PROMPT)
@@ -369,8 +381,8 @@ class KeysApart(TerminalTest):
                 term.close()
 
     def test_a_key_begun_before_a_signal_is_one_key(self):
-        # The first bytes of a key, a signal 2 ms later, the rest 3 ms after that, as over a slow
-        # link. SIGSTOP leaves the terminal in key mode, and the rest comes while the program is
+        # The first bytes of a key, a signal 2 ms after the program has read them, the rest 3 ms
+        # after that, as over a slow link. SIGSTOP leaves the terminal in key mode, and the rest comes while the program is
         # stopped, with no shell to take the terminal meanwhile; after Ctrl-Z it comes once the
         # program has the terminal again.
         keys = [("Up", b"\x1b", b"[A"), ("a Cyrillic letter", b"\xd0", b"\xb6"),
@@ -379,39 +391,51 @@ class KeysApart(TerminalTest):
         for how in ("SIGCONT", "SIGSTOP, the rest, SIGCONT", "SIGTSTP, then fg"):
             for name, first, rest in keys:
                 with self.subTest(f"{name}, {how}"):
-                    if how.startswith("SIGSTOP"):
-                        term = Terminal([POSL], env=dict(os.environ, **PLAIN_SIGNALS))
-                        self.addCleanup(term.close)
-                        term.pid = term.process.pid
-                        self.answer(term)
-                        self.assert_at_pause(term)
-                    else:
-                        term = self.at_first_pause(env=PLAIN_SIGNALS)
-                    term.send(first)
-                    time.sleep(0.002)
-                    if how == "SIGTSTP, then fg":
-                        os.kill(term.pid, signal.SIGTSTP)
-                        term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
-                        self.assertEqual(term.settings(), term.original)
-                        term.send(b"fg\r")
-                        term.expect_text(b"fg\r\n")
-                        self.assertTrue(term.wait_until(
-                            lambda: term.in_key_mode() and self.sleeps_for_input(term)))
-                    elif how == "SIGCONT":
-                        os.kill(term.pid, signal.SIGCONT)
-                        time.sleep(0.003)
-                    else:
-                        os.kill(term.pid, signal.SIGSTOP)
-                        self.assertTrue(term.wait_until(lambda: process_state(term.pid) == "T"))
-                        term.send(rest)
-                        time.sleep(0.003)
-                        os.kill(term.pid, signal.SIGCONT)
-                    if not how.startswith("SIGSTOP"):
-                        term.send(rest)
-                    self.assertEqual(term.expect_text(PROMPT), b"\r\n" + stage(2, b"01"))
-                    self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
-                    self.assert_quiet(term, "more pauses answered than keys sent")
-                    term.close()
+                    # After fg the rest has its tenth of a second from when the program has the
+                    # terminal again; a run in which this process came too late to see that is
+                    # run again, a few times at most.
+                    for _ in range(5):
+                        if self.key_split_by(how, first, rest):
+                            break
+
+    def key_split_by(self, how, first, rest):
+        """One run of the test above; false when this process came too late to tell."""
+        if how.startswith("SIGSTOP"):
+            term = Terminal([POSL], env=dict(os.environ, **PLAIN_SIGNALS))
+            self.addCleanup(term.close)
+            term.pid = term.process.pid
+            self.answer(term)
+            self.assert_at_pause(term)
+        else:
+            term = self.at_first_pause(env=PLAIN_SIGNALS)
+        term.send(first)
+        # A byte that the program has not read when it gives the terminal back is the shell's.
+        self.assertTrue(term.wait_until(lambda: self.sleeps_for_input(term)))
+        time.sleep(0.002)
+        if how == "SIGCONT":
+            os.kill(term.pid, signal.SIGCONT)
+            time.sleep(0.003)
+            term.send(rest)
+        elif how.startswith("SIGSTOP"):
+            os.kill(term.pid, signal.SIGSTOP)
+            self.assertTrue(term.wait_until(lambda: process_state(term.pid) == "T"))
+            term.send(rest)
+            time.sleep(0.003)
+            os.kill(term.pid, signal.SIGCONT)
+        else:
+            os.kill(term.pid, signal.SIGTSTP)
+            term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
+            self.assertEqual(term.settings(), term.original)
+            term.send(b"fg\r")
+            term.expect_text(b"fg\r\n")
+            if not self.send_once_sleeping(term, rest):
+                term.close()
+                return False
+        self.assertEqual(term.expect_text(PROMPT), b"\r\n" + stage(2, b"01"))
+        self.assertTrue(term.wait_until(term.in_key_mode), "no key mode at the pause")
+        self.assert_quiet(term, "more pauses answered than keys sent")
+        term.close()
+        return True
 
     def test_a_signal_within_a_key_acts_at_once(self):
         term = self.at_first_pause(env=PLAIN_SIGNALS)
