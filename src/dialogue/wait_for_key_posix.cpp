@@ -46,8 +46,10 @@ timespec now() {
   return t;
 }
 
-timespec later_by(timespec t, long ns) {
-  t.tv_nsec += ns;
+// When the rest of a key is due, its next byte at the latest, from now.
+timespec rest_of_key_due() {
+  timespec t = now();
+  t.tv_nsec += kRestOfKeyNs;
   t.tv_sec += t.tv_nsec / kNsPerSecond;
   t.tv_nsec %= kNsPerSecond;
   return t;
@@ -118,7 +120,7 @@ Got after_sleep(Woke woke, unsigned& entries, timespec& deadline) {
       }
       if (key_mode_entries() != entries) {
         entries = key_mode_entries();
-        deadline = later_by(now(), kRestOfKeyNs);
+        deadline = rest_of_key_due();
       }
       return Got::kNone;
     case Woke::kInput:
@@ -129,7 +131,7 @@ Got after_sleep(Woke woke, unsigned& entries, timespec& deadline) {
 
 Got read_key(int fd) {
   unsigned entries = key_mode_entries();
-  timespec deadline = later_by(now(), kRestOfKeyNs);
+  timespec deadline = rest_of_key_due();
   for (;;) {
     int byte = -1;
     Got got = next_byte(fd, byte);
@@ -139,7 +141,7 @@ Got read_key(int fd) {
       if (step != KeyStep::kMore) {
         return Got::kKey;
       }
-      deadline = later_by(now(), kRestOfKeyNs);
+      deadline = rest_of_key_due();
       continue;
     }
     if (got == Got::kNone) {
