@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks a release that tools/release made: that it holds exactly its files, each of the kind
-and for the machine it names, that the checksums hold, and that lintian finds nothing to say
-of the Debian packages. The programs themselves run through the table of piped runs elsewhere,
+and for the machine it names, that the checksums hold, that every archive is made as a
+reproducible one (root's members in sorted order, fixed modes, none dated after the release's
+time), and that lintian finds nothing to say of the Debian packages. The programs themselves run through the table of piped runs elsewhere,
 from what --unpack lays out.
 
 Usage: release_test.py DIST VERSION SOURCE_DIR LINTIAN
@@ -13,10 +14,12 @@ import hashlib
 import io
 import os
 import shutil
+import stat
 import struct
 import subprocess
 import sys
 import tarfile
+import time
 import unittest
 import zipfile
 
@@ -63,6 +66,87 @@ def elf_facts(program):
 
 def dpkg_deb(*args):
     return subprocess.run(["dpkg-deb", *args], capture_output=True, check=True).stdout
+
+
+def release_time():
+    """The one time of the release: SOURCE_DATE_EPOCH, else that of the source's last commit."""
+    return int(subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "pack.py"), "epoch"],
+                              capture_output=True, check=True, text=True).stdout)
+
+
+def ar_members(path):
+    """Each member of an ar archive, such as a Debian package: (name, time, uid, gid)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"!<arch>\n", "not an ar archive"
+    found, at = [], 8
+    while at < len(data):
+        header = data[at:at + 60].decode()
+        found.append((header[:16].strip(), int(header[16:28]), int(header[28:34]),
+                      int(header[34:40])))
+        size = int(header[48:58])
+        at += 60 + size + size % 2
+    return found
+
+
+def tar_members(data):
+    with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+        return tar.getmembers()
+
+
+class Reproducible(unittest.TestCase):
+    """What two builds of the same source could otherwise differ in: owners, modes, order and
+    times of every archive's members."""
+
+    def assert_tar_members_fixed(self, members, when):
+        names = [member.name for member in members]
+        self.assertEqual(names, sorted(names, key=lambda name: name.split("/")), "order")
+        for member in members:
+            with self.subTest(member.name):
+                self.assertEqual((member.uid, member.gid), (0, 0))
+                self.assertIn(member.uname, ("root", ""))
+                self.assertIn(member.gname, ("root", ""))
+                wanted = 0o755 if member.isdir() or member.mode & 0o100 else 0o644
+                self.assertEqual(member.mode, wanted, oct(member.mode))
+                self.assertLessEqual(member.mtime, when)
+
+    def test_tarballs(self):
+        when = release_time()
+        for name in names():
+            if name.endswith(".tar.gz"):
+                with self.subTest(name), open(os.path.join(DIST, name), "rb") as f:
+                    packed = f.read()
+                    self.assertEqual(struct.unpack_from("<I", packed, 4)[0], 0, "gzip's time")
+                    self.assert_tar_members_fixed(tar_members(gzip.decompress(packed)), when)
+
+    def test_debian_packages(self):
+        when = release_time()
+        for arch in DEBIAN_ARCHS:
+            deb = os.path.join(DIST, f"posl_{VERSION}_{arch}.deb")
+            with self.subTest(arch):
+                for name, mtime, uid, gid in ar_members(deb):
+                    self.assertLessEqual(mtime, when, name)
+                    self.assertEqual((uid, gid), (0, 0), name)
+                self.assert_tar_members_fixed(tar_members(dpkg_deb("--ctrl-tarfile", deb)), when)
+                data = tar_members(dpkg_deb("--fsys-tarfile", deb))
+                self.assert_tar_members_fixed(data, when)
+                # As dpkg-gencontrol counts, whatever the filesystem: each file's size in KiB,
+                # rounded up, and one KiB for each folder, the control folder among them.
+                size = sum(-(-m.size // 1024) if m.isreg() else 1 for m in data) + 1
+                self.assertEqual(dpkg_deb("-f", deb, "Installed-Size").decode().strip(), str(size))
+
+    def test_windows_archive(self):
+        when = release_time()
+        with zipfile.ZipFile(os.path.join(DIST, f"posl-{VERSION}-win32.zip")) as archive:
+            infos = archive.infolist()
+        self.assertEqual([i.filename for i in infos], sorted(i.filename for i in infos), "order")
+        for info in infos:
+            with self.subTest(info.filename):
+                # The release's time in UTC, to the two seconds that a zip can tell.
+                self.assertEqual(info.date_time, time.gmtime(when - when % 2)[:6])
+                self.assertEqual(info.extra, b"", "no owner, no other time")
+                wanted = 0o755 if info.filename.endswith(".exe") else 0o644
+                self.assertEqual(info.external_attr >> 16, stat.S_IFREG | wanted)
 
 
 class Release(unittest.TestCase):
@@ -134,10 +218,10 @@ class Release(unittest.TestCase):
     def test_lintian_has_nothing_to_say_of_the_packages(self):
         for arch in DEBIAN_ARCHS:
             with self.subTest(arch):
-                done = subprocess.run([LINTIAN, os.path.join(DIST, f"posl_{VERSION}_{arch}.deb")],
+                done = subprocess.run([LINTIAN, "--pedantic", "-I", "--display-experimental",
+                                       os.path.join(DIST, f"posl_{VERSION}_{arch}.deb")],
                                       capture_output=True, text=True)
-                self.assertEqual([line for line in done.stdout.splitlines()
-                                  if line[:2] in ("E:", "W:")], [])
+                self.assertEqual(done.stdout, "")
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_the_windows_archive_carries_the_licence(self):

@@ -14,16 +14,19 @@ import os
 import stat
 import sys
 
-# For each target: CMake's name for its system and processor, and the link flags it needs.
+# For each target: CMake's name for its system and processor, the processor that the program must
+# run on, for Zig (its default is a newer one for 32-bit machines), and the link flags it needs.
 TARGETS = {
-    "x86_64-linux-musl": ("Linux", "x86_64", ""),
-    "aarch64-linux-musl": ("Linux", "aarch64", ""),
-    # Zig 0.11 crashes while it optimises its C++ library for 32-bit ARM: that library is built
-    # unoptimised (the last -O of the link line decides), the program's own code still is.
-    "arm-linux-musleabihf": ("Linux", "armv7l", " -O0"),
-    "x86-linux-musl": ("Linux", "i686", ""),
-    "x86_64-macos": ("Darwin", "x86_64", ""),
-    "aarch64-macos": ("Darwin", "arm64", ""),
+    "x86_64-linux-musl": ("Linux", "x86_64", "", ""),
+    "aarch64-linux-musl": ("Linux", "aarch64", "", ""),
+    # Debian armhf's floor: ARMv7 with VFPv3-D16, and no NEON. Zig 0.11 crashes while it
+    # optimises its C++ library for 32-bit ARM: that library is built unoptimised (the last -O of
+    # the link line decides), the program's own code still is.
+    "arm-linux-musleabihf": ("Linux", "armv7l", "generic+v7a+vfp3d16+thumb2-neon", " -O0"),
+    # Debian i386's floor: an i686, without SSE.
+    "x86-linux-musl": ("Linux", "i686", "i686", ""),
+    "x86_64-macos": ("Darwin", "x86_64", "", ""),
+    "aarch64-macos": ("Darwin", "arm64", "", ""),
 }
 
 
@@ -35,10 +38,12 @@ def write_script(path, text):
 
 def write_toolchain(zig, target, build_dir):
     """Writes the wrappers and the toolchain file into BUILD_DIR/zig; returns the file's path."""
-    system, processor, link_flags = TARGETS[target]
+    system, processor, cpu, link_flags = TARGETS[target]
     tools = os.path.join(os.path.abspath(build_dir), "zig")
     os.makedirs(tools, exist_ok=True)
-    for name, command in (("c++", f"c++ -target {target}"), ("ar", "ar"), ("ranlib", "ranlib")):
+    cpu_flag = f" -mcpu={cpu}" if cpu else ""
+    for name, command in (("c++", f"c++ -target {target}{cpu_flag}"), ("ar", "ar"),
+                          ("ranlib", "ranlib")):
         write_script(os.path.join(tools, name), f'#!/bin/sh\nexec "{zig}" {command} "$@"\n')
     static = " -static" if system == "Linux" else ""
     toolchain = os.path.join(tools, "toolchain.cmake")
