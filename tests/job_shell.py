@@ -11,9 +11,10 @@ running job, as another job's `fg` would, and prints "took".
 Unlike bash, it never changes the terminal's settings, not even to repair them: whatever settings
 a test finds, the job left them.
 
-Usage: job_shell.py [--ignore SIGNAL]... [--descriptors N] COMMAND [ARG]...
-(--ignore starts the job with SIGNAL ignored, such as USR1; --descriptors starts it with the
-descriptors up to N open, so that any it opens itself are numbered above them.)
+Usage: job_shell.py [--ignore SIGNAL]... [--block SIGNAL]... [--descriptors N] COMMAND [ARG]...
+(--ignore starts the job with SIGNAL ignored, such as USR1, and --block with it blocked;
+--descriptors starts it with the descriptors up to N open, so that any it opens itself are
+numbered above them.)
 """
 import os
 import resource
@@ -24,7 +25,7 @@ import sys
 STOPS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
 
 
-def start(command, ignored, descriptors):
+def start(command, ignored, blocked, descriptors):
     """Forks the job, which waits to run its command until the shell has said its pid and given
     it the terminal, so that nothing of the job's comes before the pid."""
     go, went = os.pipe()
@@ -38,7 +39,7 @@ def start(command, ignored, descriptors):
             signal.signal(sig, signal.SIG_DFL)
         for sig in ignored:
             signal.signal(sig, signal.SIG_IGN)
-        signal.pthread_sigmask(signal.SIG_SETMASK, set())
+        signal.pthread_sigmask(signal.SIG_SETMASK, set(blocked))
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT and the like dump no core
         if descriptors:
             _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -74,10 +75,12 @@ def news(status):
 
 
 def main():
-    args, ignored, descriptors = sys.argv[1:], [], 0
-    while args[0] in ("--ignore", "--descriptors"):
+    args, ignored, blocked, descriptors = sys.argv[1:], [], [], 0
+    while args[0] in ("--ignore", "--block", "--descriptors"):
         if args[0] == "--ignore":
             ignored.append(signal.Signals["SIG" + args[1]])
+        elif args[0] == "--block":
+            blocked.append(signal.Signals["SIG" + args[1]])
         else:
             descriptors = int(args[1])
         args = args[2:]
@@ -92,7 +95,7 @@ def main():
         print("took", flush=True)
 
     signal.signal(signal.SIGUSR1, take_terminal)
-    pid = start(args, ignored, descriptors)
+    pid = start(args, ignored, blocked, descriptors)
     while True:
         # The job has the terminal until it stops or ends.
         _, status = os.waitpid(pid, os.WUNTRACED)

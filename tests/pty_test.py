@@ -185,10 +185,10 @@ RESULT = b"Poluchivshajasja posledovatel'nost':\r\n" + THUE_MORSE + b"\r\n"
 
 
 class TerminalTest(unittest.TestCase):
-    def start(self, *shell_options, env=None):
-        """Starts posl as the job of a job shell in a new terminal, with the variables `env`
-        (UTF-8 keys by default) added to the environment."""
-        term = Terminal([sys.executable, JOB_SHELL, *shell_options, POSL],
+    def start(self, *shell_options, env=None, command=None):
+        """Starts posl, or a `command` that runs it, as the job of a job shell in a new
+        terminal, with the variables `env` (UTF-8 keys by default) added to the environment."""
+        term = Terminal([sys.executable, JOB_SHELL, *shell_options, *(command or [POSL])],
                         env=dict(os.environ, **(env or UTF8)))
         self.addCleanup(term.close)
         term.pid = int(term.expect(rb"pid=(\d+)\r\n")[1].group(1))
@@ -550,8 +550,10 @@ class Signals(TerminalTest):
 
     def test_a_stop_that_a_sigcont_cancels_stops_nothing(self):
         # SIGTSTP, then SIGCONT a little later. If the stop acted first, the SIGCONT continued the
-        # program in the background, where it stops again only as a reader; if not, it still
-        # waits at its pause, in key mode. Either way it must not stay stopped by the SIGTSTP.
+        # program in the background, where it stops again as a job that wants the terminal: as
+        # a reader, or, when the SIGCONT came before the shell had taken the terminal back, as
+        # one whose terminal another job took meanwhile; if not, it still waits at its pause, in
+        # key mode. Either way it must not stay stopped by the SIGTSTP.
         if WITHOUT_SIGNALFD:
             self.skipTest("cannot hold without signalfd: the stop is sent again from a handler, "
                           "and a SIGCONT that comes just before that is lost")
@@ -565,7 +567,8 @@ class Signals(TerminalTest):
                     self.assertTrue(term.wait_until(lambda: term.quiet_for(0.3)))
                     reports = re.findall(rb"stopped=(\d+)", term.output[term.seen:])
                     if process_state(term.pid) == "T":
-                        self.assertEqual(reports[-1:], [b"%d" % (128 + signal.SIGTTIN)])
+                        self.assertIn(reports[-1:], ([b"%d" % (128 + signal.SIGTTIN)],
+                                                     [b"%d" % (128 + signal.SIGTTOU)]))
                     else:
                         self.assertTrue(term.in_key_mode(), "not in key mode at the pause")
                         self.assertEqual(re.sub(rb"stopped=\d+\r\n", b"",

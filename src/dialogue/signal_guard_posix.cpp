@@ -24,6 +24,7 @@ struct Guard {
   bool taken = false;
   sigset_t guarded;   // the signals that end or stop the program, which the guard's handler has
   sigset_t before;    // the mask to put back
+  sigset_t held;      // the mask while the wait holds the signals
   sigset_t sleeping;  // the mask while the wait sleeps
   std::array<struct sigaction, NSIG> previous{};  // the actions to put back
   std::array<bool, NSIG> changed{};               // which signals have an action of the guard's
@@ -31,9 +32,17 @@ struct Guard {
 };
 Guard guard;
 
+// Handlers touch these: the SIGCONTs so far, and whether the wait holds the signals.
 volatile std::sig_atomic_t continue_count = 0;
+volatile std::sig_atomic_t holding = 0;
 
-extern "C" void count_continue(int /*sig*/) { continue_count = continue_count + 1; }
+extern "C" void count_continue(int /*sig*/) {
+  continue_count = continue_count + 1;
+  // Between pauses nothing else would take key mode again before the next one.
+  if (holding == 0 && in_key_mode()) {
+    resume_key_mode();
+  }
+}
 
 sigset_t just(int sig) {
   sigset_t set;
@@ -51,11 +60,6 @@ void act_as_before(int sig) {
   sigprocmask(SIG_UNBLOCK, &one, nullptr);
   sigprocmask(SIG_BLOCK, &one, nullptr);
   sigaction(sig, &own, nullptr);
-}
-
-bool is_pending(int sig) {
-  sigset_t pending;
-  return sigpending(&pending) == 0 && sigismember(&pending, sig) == 1;
 }
 
 // The guard's handler of a signal that ends or stops the program.
@@ -135,24 +139,22 @@ void take_signals_over() {
       sigaddset(&guard.guarded, sig);
     }
   }
-  guard.sleeping = guard.before;
+  guard.held = guard.before;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&guard.guarded, sig) == 1) {
+      sigaddset(&guard.held, sig);
+    }
+  }
 #ifdef POSL_HAVE_SIGNALFD
   guard.pending = signalfd(-1, &guard.guarded, SFD_NONBLOCK | SFD_CLOEXEC);
 #endif
-  if (guard.pending >= 0) {
-    // They stay blocked while the wait sleeps: the kernel keeps them, in order, and the
-    // descriptor wakes the wait.
-    for (int sig = 1; sig < NSIG; ++sig) {
-      if (sigismember(&guard.guarded, sig) == 1) {
-        sigaddset(&guard.sleeping, sig);
-      }
-    }
-  }
+  // With a signalfd they stay blocked while the wait sleeps: the kernel keeps them, in order,
+  // and the descriptor wakes the wait.
+  guard.sleeping = guard.pending >= 0 ? guard.held : guard.before;
   guard.taken = true;
 }
 
-// The lowest-numbered signal of `set` that is pending, which the kernel delivers first; 0 when
-// none is.
+// The lowest-numbered pending signal of `set`, which the kernel delivers first; 0 when none is.
 int first_pending(const sigset_t& set) {
   sigset_t pending;
   sigpending(&pending);
@@ -170,29 +172,31 @@ void hold_signals() {
   if (!guard.taken) {
     take_signals_over();
   }
-  sigset_t held = guard.before;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sigismember(&guard.guarded, sig) == 1) {
-      sigaddset(&held, sig);
-    }
-  }
-  sigprocmask(SIG_SETMASK, &held, nullptr);
+  holding = 1;
+  sigprocmask(SIG_SETMASK, &guard.held, nullptr);
 }
 
-void unhold_signals() { sigprocmask(SIG_SETMASK, &guard.before, nullptr); }
+void unhold_signals() {
+  holding = 0;
+  sigprocmask(SIG_SETMASK, &guard.before, nullptr);
+}
 
 Woke sleep_for_input(int fd, const timespec* limit) {
 #ifdef POSL_HAVE_SIGNALFD
   if (guard.pending >= 0) {
     std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {guard.pending, POLLIN, 0}}};
     const int ready = ppoll(fds.data(), fds.size(), limit, &guard.sleeping);
-    if (ready < 0) {
+    if (ready >= 0) {
+      return fds[1].revents != 0 ? Woke::kSignal : ready == 0 ? Woke::kTimeout : Woke::kInput;
+    }
+    if (errno != EINVAL && errno != ENOMEM) {
       return errno == EINTR ? Woke::kInterrupted : Woke::kError;
     }
-    if (fds[1].revents != 0) {
-      return Woke::kSignal;
-    }
-    return ready == 0 ? Woke::kTimeout : Woke::kInput;
+    // Two descriptors are more than the limits now allow: from here on the handlers act on the
+    // signals while the wait sleeps, as where there is no signalfd.
+    close(guard.pending);
+    guard.pending = -1;
+    guard.sleeping = guard.before;
   }
 #endif
   // Only the terminal's own descriptor is watched here, and it must fit an fd_set.
@@ -218,6 +222,13 @@ void release_signals() {
 }
 
 unsigned continues() { return static_cast<unsigned>(continue_count); }
+
+bool is_pending(int sig) {
+  sigset_t pending;
+  return sigpending(&pending) == 0 && sigismember(&pending, sig) == 1;
+}
+
+bool is_guarded(int sig) { return guard.taken && guard.changed.at(sig); }
 
 void unguard_signals() {
   if (!guard.taken) {

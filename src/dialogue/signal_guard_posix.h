@@ -5,7 +5,9 @@
 
 // The signals while the terminal may be in key mode: every one whose default action ends or stops
 // the program gives the terminal back before it acts, as it would have acted, at any moment of
-// the run. Signals that the program was started to ignore or to block stay so. While the wait
+// the run. Signals that the program was started to ignore or to block stay so, and so do those
+// that the C library keeps for itself (on Linux, the numbers between 31 and SIGRTMIN), which it
+// lets no program catch. While the wait
 // holds them they wait; otherwise a handler gives the terminal back and lets each act at once,
 // in the order in which they came, also while a write blocks. A stop that a SIGCONT cancels
 // stops nothing, and after a stop key mode is taken again in the foreground. Where the kernel
@@ -38,8 +40,16 @@ Woke sleep_for_input(int fd, const timespec* limit);
 // program does not return; a stop returns once the program is continued.
 void release_signals();
 
-// How many SIGCONTs have come so far. Safe in a signal handler.
+// How many SIGCONTs have come so far. Between pauses, a SIGCONT also takes key mode again at
+// once, in the foreground. Safe in a signal handler.
 unsigned continues();
+
+// True when `sig` came and waits, blocked, to act. Safe in a signal handler.
+bool is_pending(int sig);
+
+// True when the guard has taken `sig` over: the program was not started with it ignored or
+// blocked, and the C library lets it be caught. Safe in a signal handler.
+bool is_guarded(int sig);
 
 // Puts back the actions and the mask that the program had before hold_signals(); a signal that
 // came meanwhile then acts. Does nothing when they were never held.

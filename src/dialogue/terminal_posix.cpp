@@ -1,5 +1,7 @@
 #include "dialogue/terminal_posix.h"
 
+// POSIX declares the signal functions in <signal.h>, which <csignal> need not take in.
+#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <termios.h>
 #include <unistd.h>
 
@@ -7,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+
+#include "dialogue/foreground_only_posix.h"
 
 namespace {
 
@@ -43,9 +47,24 @@ termios keys_of(termios settings) {
   return settings;
 }
 
-bool apply_key_mode() {
-  const termios keys = keys_of(saved());
-  return tcsetattr(key_mode.fd, TCSANOW, &keys) == 0;
+// Sets the terminal, from the foreground only.
+Act set_terminal(const termios& settings) {
+  ForegroundOnly only;
+  const int done = tcsetattr(key_mode.fd, TCSANOW, &settings);
+  if (only.refused(done)) {
+    return Act::kInBackground;
+  }
+  return done == 0 ? Act::kDone : Act::kFailed;
+}
+
+Act apply_key_mode() { return set_terminal(keys_of(saved())); }
+
+// True when SIGTTOU would stop the program now: neither ignored nor blocked.
+bool stops_for_change() {
+  struct sigaction action {};
+  sigset_t mask;
+  return sigaction(SIGTTOU, nullptr, &action) == 0 && action.sa_handler != SIG_IGN &&
+         sigprocmask(SIG_BLOCK, nullptr, &mask) == 0 && sigismember(&mask, SIGTTOU) != 1;
 }
 
 }  // namespace
@@ -60,10 +79,13 @@ bool owns_terminal(int fd) {
 
 bool reach_foreground_to_change(int fd) {
   // Waiting for output to drain counts as a change and changes nothing; the kernel lets it
-  // return only in the foreground, or when it cannot stop the job.
-  while (!owns_terminal(fd) && tcdrain(fd) != 0 && errno == EINTR) {
+  // return only in the foreground, then lost again, or when it cannot stop the job.
+  while (!owns_terminal(fd)) {
+    if (tcdrain(fd) == 0 ? !stops_for_change() : errno != EINTR) {
+      return false;
+    }
   }
-  return owns_terminal(fd);
+  return true;
 }
 
 bool reach_foreground_to_read(int fd) {
@@ -73,24 +95,33 @@ bool reach_foreground_to_read(int fd) {
   return reach_foreground_to_change(fd);
 }
 
-bool enter_key_mode(int fd) {
+Act enter_key_mode(int fd) {
   termios found{};
   if (tcgetattr(fd, &found) != 0) {
-    return false;
+    return Act::kFailed;
   }
   key_mode.fd = fd;
   save(found);
   // A handler may give the settings back only once they are in place.
   key_mode.on = 1;
-  if (!apply_key_mode()) {
+  const Act act = apply_key_mode();
+  if (act != Act::kDone) {
     key_mode.on = 0;
-    return false;
+    return act;
   }
   key_mode.entries = key_mode.entries + 1;
-  return true;
+  return act;
 }
 
 bool in_key_mode() { return key_mode.on != 0; }
+
+bool key_mode_intact() {
+  termios now{};
+  if (key_mode.on == 0 || tcgetattr(key_mode.fd, &now) != 0) {
+    return true;
+  }
+  return (now.c_lflag & kKeyModeFlags) == 0 && now.c_cc[VMIN] == 0 && now.c_cc[VTIME] == 0;
+}
 
 void resume_key_mode() {
   const int saved_errno = errno;
@@ -109,20 +140,25 @@ void resume_key_mode() {
       key_mode.on = 1;
       key_mode.entries = key_mode.entries + 1;
     }
-    if (!apply_key_mode()) {
+    // Refused in the background, it is taken again once the program is continued there.
+    if (apply_key_mode() == Act::kFailed) {
       key_mode.on = 0;
     }
   }
   errno = saved_errno;
 }
 
-void give_back_settings() {
+Act give_back_settings() {
   const int saved_errno = errno;
-  if (key_mode.on != 0 && owns_terminal(key_mode.fd)) {
-    tcsetattr(key_mode.fd, TCSANOW, &saved());
-    key_mode.on = 0;
+  Act act = Act::kDone;
+  if (key_mode.on != 0) {
+    act = owns_terminal(key_mode.fd) ? set_terminal(saved()) : Act::kInBackground;
+    if (act != Act::kInBackground) {
+      key_mode.on = 0;
+    }
   }
   errno = saved_errno;
+  return act;
 }
 
 void forget_key_mode() { key_mode.on = 0; }

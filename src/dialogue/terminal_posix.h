@@ -4,8 +4,16 @@
 // The terminal that the pauses read keys from, and its key mode: no line editing and no echo,
 // the signal keys still on, and a read that returns at once, with a byte or without. Key mode is
 // entered at most once at a time; the settings found then are what is given back. Nothing here
-// reads or changes the terminal from the background. The functions marked so may be called from
-// a signal handler; the others only with the handlers that call those held back.
+// reads or changes the terminal from the background: each act is checked by the kernel as it is
+// done. The functions marked so may be called from a signal handler; the others only with the
+// handlers that call those held back.
+
+// What became of an act on the terminal.
+enum class Act : unsigned char {
+  kDone,
+  kInBackground,  // refused: another job has the terminal now; nothing changed
+  kFailed,        // it is no terminal any more
+};
 
 // True when the program may read or change `fd`'s terminal: it is in the terminal's foreground
 // process group, or the terminal is not its controlling one, where job control does not apply.
@@ -14,19 +22,23 @@ bool owns_terminal(int fd);
 
 // Returns once the program owns the terminal `fd`, after the stops (SIGTTOU) that a job in the
 // background meets when it would change its terminal; false when no stop can come (SIGTTOU
-// ignored or blocked, or an orphaned job).
+// ignored or blocked, or an orphaned job). Call it with SIGTTOU not held.
 bool reach_foreground_to_change(int fd);
 
 // The same for a job that wants to read its terminal: it stops as a background reader does
 // (SIGTTIN), failing that as one that would change it; reads nothing.
 bool reach_foreground_to_read(int fd);
 
-// Saves the settings of `fd` and puts it in key mode; false, changing nothing, when it is no
-// terminal any more. Call it from the foreground and not in key mode.
-bool enter_key_mode(int fd);
+// Saves the settings of `fd` and puts it in key mode, unless that fails, changing nothing. Call
+// it not in key mode.
+Act enter_key_mode(int fd);
 
 // True while the terminal is in key mode.
 bool in_key_mode();
+
+// False when the terminal in key mode has other settings of echo, line editing, VMIN or VTIME
+// than key mode's: others set them while the program was stopped, and no SIGCONT said so.
+bool key_mode_intact();
 
 // After the program was stopped and continued: the foreground takes key mode again, keeping
 // every setting that others made meanwhile but those that key mode sets; settings given back
@@ -34,9 +46,9 @@ bool in_key_mode();
 // entered. Safe in a signal handler.
 void resume_key_mode();
 
-// Gives the terminal the settings that key mode was entered from, when it is in key mode and in
-// the foreground; key mode is then off. Safe in a signal handler.
-void give_back_settings();
+// Gives the terminal the settings that key mode was entered from, when it is in key mode; key
+// mode is then off. Not done in the background. Safe in a signal handler.
+Act give_back_settings();
 
 // Ends key mode without touching the terminal, which another job holds now.
 void forget_key_mode();

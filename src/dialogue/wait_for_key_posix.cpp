@@ -8,6 +8,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "dialogue/foreground_only_posix.h"
 #include "dialogue/key_split.h"
 #include "dialogue/signal_guard_posix.h"
 #include "dialogue/terminal_posix.h"
@@ -64,9 +65,10 @@ timespec left_until(const timespec& deadline) {
   return timespec{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
 }
 
-// After a SIGCONT, others may have changed the settings while the program was stopped.
+// After a stop, others may have changed the settings; a SIGCONT says so, unless the program was
+// started with it ignored or blocked, and key mode no longer in place says so then.
 void catch_up_with_continues() {
-  if (continues() != continues_seen) {
+  if (continues() != continues_seen || !key_mode_intact()) {
     continues_seen = continues();
     resume_key_mode();
   }
@@ -89,18 +91,26 @@ Got next_byte(int fd, int& byte) {
   if (byte >= 0) {
     return Got::kNone;
   }
-  if (!owns_terminal(fd)) {
+  catch_up_with_continues();
+  if (!owns_terminal(fd) || !in_key_mode()) {
     return Got::kLost;
   }
   unsigned char got = 0;
+  ForegroundOnly only;
   const ssize_t count = read(fd, &got, 1);
+  if (only.refused(static_cast<int>(count))) {
+    return Got::kLost;
+  }
   if (count == 1) {
     byte = got;
     return Got::kNone;
   }
-  // Nothing after all, such as when a signal key emptied the queue.
-  return (count == 0 || errno == EAGAIN || errno == EINTR) && terminal_alive(fd) ? Got::kNone
-                                                                                 : Got::kEnd;
+  if (!terminal_alive(fd)) {
+    return Got::kEnd;
+  }
+  // Nothing after all, such as when a signal key emptied the queue; or the terminal is another
+  // job's now, and nothing could stop the program to wait for it.
+  return count < 0 && errno == EIO ? Got::kLost : Got::kNone;
 }
 
 // What a sleep for input means for the key, whose rest has until `deadline`; after a stop in a
@@ -164,11 +174,13 @@ void take_key_press(int fd) {
       return;
     }
     hold_signals();
-    if (in_key_mode()) {
-      catch_up_with_continues();
-    } else if (!enter_key_mode(fd)) {
+    const Act entered = in_key_mode() ? Act::kDone : enter_key_mode(fd);
+    if (entered != Act::kDone) {
       unhold_signals();
-      return;
+      if (entered == Act::kFailed) {
+        return;
+      }
+      continue;
     }
     const Got got = read_key(fd);
     if (got == Got::kSignal) {
@@ -212,13 +224,18 @@ void wait_for_key() {
 void give_terminal_back() {
   // From the background the settings may not be given back: the program stops until it is in
   // the foreground again, or leaves them when nothing can stop it.
-  if (in_key_mode() && !reach_foreground_to_change(STDIN_FILENO)) {
-    forget_key_mode();
-  }
-  if (in_key_mode()) {
+  while (in_key_mode()) {
+    if (!reach_foreground_to_change(STDIN_FILENO)) {
+      forget_key_mode();
+      break;
+    }
     hold_signals();
     catch_up_with_continues();
-    give_back_settings();
+    // Still held: what came meanwhile acts once the guard is gone, and takes no key mode again.
+    if (give_back_settings() != Act::kInBackground) {
+      break;
+    }
+    unhold_signals();
   }
   unguard_signals();
   ahead = -1;

@@ -1,0 +1,64 @@
+#include "dialogue/foreground_only_posix.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+
+#include "dialogue/signal_guard_posix.h"
+
+namespace {
+
+constexpr std::array<int, 2> kJobStops{SIGTTIN, SIGTTOU};
+
+// The handler touches it: the job stops noted while an act on the terminal was let through, one
+// bit each.
+volatile std::sig_atomic_t noted_stops = 0;
+
+int bit_of(std::size_t stop) { return 1 << stop; }
+
+extern "C" void note_job_stop(int sig) {
+  noted_stops = noted_stops | bit_of(sig == kJobStops[0] ? 0 : 1);
+}
+
+}  // namespace
+
+ForegroundOnly::ForegroundOnly() {
+  noted_stops = 0;
+  sigset_t let_through;
+  sigemptyset(&let_through);
+  struct sigaction note {};
+  note.sa_handler = note_job_stop;
+  sigfillset(&note.sa_mask);
+  // No SA_RESTART: the act that the kernel refused returns, with EINTR.
+  for (std::size_t i = 0; i < kJobStops.size(); ++i) {
+    const int sig = kJobStops[i];
+    let_through_[i] =
+        is_guarded(sig) && !is_pending(sig) && sigaction(sig, &note, &actions_[i]) == 0;
+    if (let_through_[i]) {
+      sigaddset(&let_through, sig);
+    }
+  }
+  sigprocmask(SIG_UNBLOCK, &let_through, &mask_);
+}
+
+bool ForegroundOnly::refused(int result) {
+  refused_ = result < 0 && errno == EINTR && noted_stops != 0;
+  return refused_;
+}
+
+ForegroundOnly::~ForegroundOnly() {
+  const int saved_errno = errno;
+  sigprocmask(SIG_SETMASK, &mask_, nullptr);
+  for (std::size_t i = 0; i < kJobStops.size(); ++i) {
+    if (let_through_[i]) {
+      sigaction(kJobStops[i], &actions_[i], nullptr);
+      if (!refused_ && (noted_stops & bit_of(i)) != 0) {
+        kill(getpid(), kJobStops[i]);
+      }
+    }
+  }
+  errno = saved_errno;
+}
