@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/wait_for_key.h"
+#include "dialogue/pause/pause.h"
 #include "sequence/inv_posl.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The splitting of terminal input into keys, without a terminal.
-#include "dialogue/key_split.h"
+#include "dialogue/pause/key_split.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogue/terminal_posix.h"
+#include "dialogue/pause/key_mode_posix.h"
 
 // POSIX declares the signal functions in <signal.h>, which <csignal> need not take in.
 #include <signal.h>  // NOLINT(modernize-deprecated-headers)
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "dialogue/foreground_only_posix.h"
+#include "dialogue/pause/foreground_only_posix.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogue/foreground_only_posix.h"
+#include "dialogue/pause/foreground_only_posix.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstddef>
 
-#include "dialogue/signal_guard_posix.h"
+#include "dialogue/pause/signal_guard_posix.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef POSL_DIALOGUE_WAIT_FOR_KEY_H_
-#define POSL_DIALOGUE_WAIT_FOR_KEY_H_
+#ifndef POSL_DIALOGUE_PAUSE_PAUSE_H_
+#define POSL_DIALOGUE_PAUSE_PAUSE_H_
 
 // The console's pause: on Windows its "PAUSE" command, or a wait of the program's own when the
 // command interpreter cannot be started; elsewhere that same wait: the prompt
@@ -21,4 +21,4 @@ void give_terminal_back();
 // the command prompt) shares the console, or on other hosts.
 void hold_lone_console();
 
-#endif  // POSL_DIALOGUE_WAIT_FOR_KEY_H_
+#endif  // POSL_DIALOGUE_PAUSE_PAUSE_H_

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "dialogue/wait_for_key.h"
+#include "dialogue/pause/pause.h"
 
 namespace {
 

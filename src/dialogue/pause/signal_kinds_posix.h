@@ -1,5 +1,5 @@
-#ifndef POSL_DIALOGUE_SIGNAL_KINDS_POSIX_H_
-#define POSL_DIALOGUE_SIGNAL_KINDS_POSIX_H_
+#ifndef POSL_DIALOGUE_PAUSE_SIGNAL_KINDS_POSIX_H_
+#define POSL_DIALOGUE_PAUSE_SIGNAL_KINDS_POSIX_H_
 
 // What the signals of this system do by default, by number; pure.
 
@@ -15,4 +15,4 @@ bool is_fault(int sig);
 // True for the stops that a program may catch: SIGTSTP, SIGTTIN and SIGTTOU.
 bool is_stop(int sig);
 
-#endif  // POSL_DIALOGUE_SIGNAL_KINDS_POSIX_H_
+#endif  // POSL_DIALOGUE_PAUSE_SIGNAL_KINDS_POSIX_H_

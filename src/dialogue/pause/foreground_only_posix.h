@@ -1,5 +1,5 @@
-#ifndef POSL_DIALOGUE_FOREGROUND_ONLY_POSIX_H_
-#define POSL_DIALOGUE_FOREGROUND_ONLY_POSIX_H_
+#ifndef POSL_DIALOGUE_PAUSE_FOREGROUND_ONLY_POSIX_H_
+#define POSL_DIALOGUE_PAUSE_FOREGROUND_ONLY_POSIX_H_
 
 // POSIX declares sigset_t and struct sigaction in <signal.h>, which <csignal> need not take in.
 #include <signal.h>  // NOLINT(modernize-deprecated-headers)
@@ -29,4 +29,4 @@ class ForegroundOnly {
   bool refused_ = false;
 };
 
-#endif  // POSL_DIALOGUE_FOREGROUND_ONLY_POSIX_H_
+#endif  // POSL_DIALOGUE_PAUSE_FOREGROUND_ONLY_POSIX_H_

@@ -1,5 +1,5 @@
-#ifndef POSL_DIALOGUE_KEY_SPLIT_H_
-#define POSL_DIALOGUE_KEY_SPLIT_H_
+#ifndef POSL_DIALOGUE_PAUSE_KEY_SPLIT_H_
+#define POSL_DIALOGUE_PAUSE_KEY_SPLIT_H_
 
 #include <cstdint>
 #include <cwchar>
@@ -54,4 +54,4 @@ bool split_time_up(KeySplit& split);
 // True when a key has begun and is not complete.
 bool split_begun(const KeySplit& split);
 
-#endif  // POSL_DIALOGUE_KEY_SPLIT_H_
+#endif  // POSL_DIALOGUE_PAUSE_KEY_SPLIT_H_

@@ -8,11 +8,11 @@
 #include <iostream>
 #include <ostream>
 
-#include "dialogue/foreground_only_posix.h"
-#include "dialogue/key_split.h"
-#include "dialogue/signal_guard_posix.h"
-#include "dialogue/terminal_posix.h"
-#include "dialogue/wait_for_key.h"
+#include "dialogue/pause/foreground_only_posix.h"
+#include "dialogue/pause/key_split.h"
+#include "dialogue/pause/signal_guard_posix.h"
+#include "dialogue/pause/key_mode_posix.h"
+#include "dialogue/pause/pause.h"
 
 // At a terminal the pauses read keys in key mode: no line editing and no echo. The terminal
 // stays in key mode from the first pause to the end of the run, so that keys typed while a stage

@@ -1,5 +1,5 @@
-#ifndef POSL_DIALOGUE_SIGNAL_GUARD_POSIX_H_
-#define POSL_DIALOGUE_SIGNAL_GUARD_POSIX_H_
+#ifndef POSL_DIALOGUE_PAUSE_SIGNAL_GUARD_POSIX_H_
+#define POSL_DIALOGUE_PAUSE_SIGNAL_GUARD_POSIX_H_
 
 #include <ctime>
 
@@ -55,4 +55,4 @@ bool is_guarded(int sig);
 // came meanwhile then acts. Does nothing when they were never held.
 void unguard_signals();
 
-#endif  // POSL_DIALOGUE_SIGNAL_GUARD_POSIX_H_
+#endif  // POSL_DIALOGUE_PAUSE_SIGNAL_GUARD_POSIX_H_

@@ -11,12 +11,12 @@
 #if __has_include(<sys/signalfd.h>) && !defined(POSL_WITHOUT_SIGNALFD)
 #include <poll.h>
 #include <sys/signalfd.h>
-#define POSL_HAVE_SIGNALFD 1
+#define POSL_USE_SIGNALFD 1
 #endif
 
-#include "dialogue/signal_guard_posix.h"
-#include "dialogue/signal_kinds_posix.h"
-#include "dialogue/terminal_posix.h"
+#include "dialogue/pause/signal_guard_posix.h"
+#include "dialogue/pause/signal_kinds_posix.h"
+#include "dialogue/pause/key_mode_posix.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ void take_signals_over() {
       sigaddset(&guard.held, sig);
     }
   }
-#ifdef POSL_HAVE_SIGNALFD
+#ifdef POSL_USE_SIGNALFD
   guard.pending = signalfd(-1, &guard.guarded, SFD_NONBLOCK | SFD_CLOEXEC);
 #endif
   // With a signalfd they stay blocked while the wait sleeps: the kernel keeps them, in order,
@@ -182,7 +182,7 @@ void unhold_signals() {
 }
 
 Woke sleep_for_input(int fd, const timespec* limit) {
-#ifdef POSL_HAVE_SIGNALFD
+#ifdef POSL_USE_SIGNALFD
   if (guard.pending >= 0) {
     std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {guard.pending, POLLIN, 0}}};
     const int ready = ppoll(fds.data(), fds.size(), limit, &guard.sleeping);

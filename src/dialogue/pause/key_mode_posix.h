@@ -1,5 +1,5 @@
-#ifndef POSL_DIALOGUE_TERMINAL_POSIX_H_
-#define POSL_DIALOGUE_TERMINAL_POSIX_H_
+#ifndef POSL_DIALOGUE_PAUSE_KEY_MODE_POSIX_H_
+#define POSL_DIALOGUE_PAUSE_KEY_MODE_POSIX_H_
 
 // The terminal that the pauses read keys from, and its key mode: no line editing and no echo,
 // the signal keys still on, and a read that returns at once, with a byte or without. Key mode is
@@ -60,4 +60,4 @@ unsigned key_mode_entries();
 // False once the terminal `fd` has hung up or is no terminal.
 bool terminal_alive(int fd);
 
-#endif  // POSL_DIALOGUE_TERMINAL_POSIX_H_
+#endif  // POSL_DIALOGUE_PAUSE_KEY_MODE_POSIX_H_

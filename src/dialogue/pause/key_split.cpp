@@ -1,4 +1,4 @@
-#include "dialogue/key_split.h"
+#include "dialogue/pause/key_split.h"
 
 #include <algorithm>
 #include <array>

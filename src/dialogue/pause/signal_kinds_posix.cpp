@@ -1,5 +1,5 @@
 // POSIX declares the signal numbers in <signal.h>, which <csignal> need not take in.
-#include "dialogue/signal_kinds_posix.h"
+#include "dialogue/pause/signal_kinds_posix.h"
 
 #include <signal.h>  // NOLINT(modernize-deprecated-headers)
 

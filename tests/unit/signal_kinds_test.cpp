@@ -8,7 +8,7 @@
 #include <csignal>
 #include <string>
 
-#include "dialogue/signal_kinds_posix.h"
+#include "dialogue/pause/signal_kinds_posix.h"
 
 namespace {
 

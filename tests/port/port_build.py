@@ -11,8 +11,7 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                                "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from zig_toolchain import write_toolchain  # noqa: E402
 
 CMAKE = ZIG = TARGET = SOURCE = BUILD = ""

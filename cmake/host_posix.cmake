@@ -1,0 +1,34 @@
+# The program on POSIX hosts: its pause is a wait of its own, made of small pieces, of which the
+# pure ones (the splitting of bytes into keys, the kinds of signal) are a library of their own,
+# tested alone.
+set(pause_dir ${PROJECT_SOURCE_DIR}/src/dialogue/pause)
+add_library(posl_pause_parts STATIC ${pause_dir}/key_split.cpp ${pause_dir}/signal_kinds_posix.cpp)
+target_include_directories(posl_pause_parts PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(posl_pause_parts PRIVATE posl_build_flags)
+set(pause_sources ${pause_dir}/pause_posix.cpp ${pause_dir}/key_mode_posix.cpp
+                  ${pause_dir}/signal_guard_posix.cpp ${pause_dir}/foreground_only_posix.cpp)
+set(pause_libraries posl_pause_parts)
+posl_program(posl)
+
+install(TARGETS posl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+option(POSL_DEBIAN_PACKAGE "Install as a Debian package has it, and make one with CPack" OFF)
+if(POSL_DEBIAN_PACKAGE)
+  include(cmake/debian-package.cmake)
+else()
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/posl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# The tests drive the program from this host; a Windows build is tested here under Wine.
+if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
+  add_subdirectory(bench)
+  find_package(GTest QUIET)
+  find_package(Python3 QUIET COMPONENTS Interpreter)
+  if(GTest_FOUND AND Python3_FOUND)
+    add_subdirectory(tests)
+    include(cmake/lint.cmake)
+  else()
+    message(STATUS "posl: tests not configured: they need GoogleTest and Python 3 "
+                   "(Debian: libgtest-dev python3)")
+  endif()
+endif()

@@ -1,0 +1,39 @@
+# The program on Windows: its pause is the console's own.
+set(pause_sources ${PROJECT_SOURCE_DIR}/src/dialogue/pause/pause_windows.cpp)
+set(pause_libraries)
+posl_program(posl)
+
+if(MINGW)
+  # The Windows program must run by itself: no MinGW runtime DLLs beside it. What is shipped
+  # carries no debug sections or symbols; a Debug build keeps them.
+  target_link_options(posl PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
+# The version details of the file's properties, and the manifest that tells Windows which of its
+# versions the program knows and that it runs with the user's own rights.
+enable_language(RC)
+configure_file(windows/posl.exe.manifest.in posl.exe.manifest @ONLY)
+configure_file(windows/posl.rc.in posl.rc @ONLY)
+target_sources(posl PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/posl.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/posl.rc PROPERTIES OBJECT_DEPENDS
+                            ${CMAKE_CURRENT_BINARY_DIR}/posl.exe.manifest)
+if(MSVC)
+  target_link_options(posl PRIVATE /MANIFEST:NO)
+endif()
+
+# The release archive: posl.exe, the README and the licence, side by side, as README.txt and
+# LICENSE.txt, so that Windows opens them, with CRLF line ends; the README has a byte order mark
+# besides, so that every Notepad shows it as it is.
+string(ASCII 239 187 191 byte_order_mark)
+file(READ README.md readme)
+file(CONFIGURE OUTPUT README.txt CONTENT "${byte_order_mark}${readme}" NEWLINE_STYLE CRLF)
+file(READ LICENSE licence)
+file(CONFIGURE OUTPUT LICENSE.txt CONTENT "${licence}" NEWLINE_STYLE CRLF)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md LICENSE)
+install(TARGETS posl RUNTIME DESTINATION .)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+        DESTINATION .)
+set(CPACK_PACKAGE_FILE_NAME posl-${PROJECT_VERSION}-win32)
+set(CPACK_POSL_KIND zip)
+set(CPACK_POSL_PACKAGE ${CPACK_PACKAGE_FILE_NAME}.zip)
+include(cmake/pack.cmake)
