@@ -6,7 +6,8 @@ add_library(posl_pause_parts STATIC ${pause_dir}/key_split.cpp ${pause_dir}/sign
 target_include_directories(posl_pause_parts PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(posl_pause_parts PRIVATE posl_build_flags)
 set(pause_sources ${pause_dir}/pause_posix.cpp ${pause_dir}/key_mode_posix.cpp
-                  ${pause_dir}/signal_guard_posix.cpp ${pause_dir}/foreground_only_posix.cpp)
+                  ${pause_dir}/signal_guard_posix.cpp ${pause_dir}/foreground_only_posix.cpp
+                  ${pause_dir}/rest_of_key_posix.cpp)
 set(pause_libraries posl_pause_parts)
 posl_program(posl)
 

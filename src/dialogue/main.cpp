@@ -60,15 +60,10 @@ bool put_line(const std::string& text) {
   return static_cast<bool>(std::cout);
 }
 
-// Waits for a key; false when standard output could not take the prompt or the line end.
-bool take_pause() {
-  wait_for_key();
-  return static_cast<bool>(std::cout);
-}
-
 // Holds the whole conversation; false when standard output could not be written, in which case
-// it stops before it would wait for the user.
+// it stops before it would wait for the user. The terminal gets its settings back as it ends.
 bool dialogue() {
+  Pauses pauses;
   if (!put_line("Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
                 "povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
                 "suwestvuet") ||
@@ -83,13 +78,15 @@ bool dialogue() {
 
   while (posl.size() < kMinLength) {
     if (show_stages) {
-      if (!put_line("dlina = " + std::to_string(posl.size())) || !put_line(posl) || !take_pause()) {
+      if (!put_line("dlina = " + std::to_string(posl.size())) || !put_line(posl) ||
+          !pauses.wait_for_key()) {
         return false;
       }
     }
     posl += inv_posl(posl);
   }
-  return put_line("Poluchivshajasja posledovatel'nost':") && put_line(posl) && take_pause();
+  return put_line("Poluchivshajasja posledovatel'nost':") && put_line(posl) &&
+         pauses.wait_for_key();
 }
 
 // A run whose output was lost must not end as if it had been seen.
@@ -111,7 +108,7 @@ int answer_arguments(const std::vector<std::string>& args) {
     std::cerr << "posl: nedopustimyj argument '" << args[known ? 1 : 0] << "'; spravka: posl --help"
               << std::endl;
     // A window opened just for this run would close before the refusal could be read.
-    hold_lone_console();
+    keep_own_console_open();
     return 2;
   }
   return std::cout ? 0 : output_lost();
@@ -125,7 +122,5 @@ int main(int argc, char* argv[]) {
   if (argc > 1) {
     return answer_arguments(std::vector<std::string>(argv + 1, argv + argc));
   }
-  const bool shown = dialogue();
-  give_terminal_back();
-  return shown ? 0 : output_lost();
+  return dialogue() ? 0 : output_lost();
 }

@@ -23,29 +23,29 @@ struct Split {
 // Feeds `script` to a fresh split as the wait would: a byte that ends the key before it is fed
 // again.
 Split split_script(const std::vector<std::string>& script, bool utf8) {
-  KeySplit split = new_key_split(utf8);
+  KeySplitter split(utf8);
   Split out;
   bool first = true;
   for (const std::string& chunk : script) {
     if (chunk == kTimeUp) {
-      if (split_time_up(split)) {
+      if (split.time_up()) {
         out.keys.push_back(out.begun);
         out.begun.clear();
       }
       continue;
     }
     if (!first) {
-      split_pause(split);
+      split.note_gap();
     }
     first = false;
     for (const char c : chunk) {
       const auto byte = static_cast<unsigned char>(c);
-      KeyStep step = split_byte(split, byte);
-      if (step == KeyStep::kKeyBefore) {
+      KeyStep step = split.take(byte);
+      if (step == KeyStep::kKeyEndedBefore) {
         out.keys.push_back(out.begun);
         out.begun.clear();
-        step = split_byte(split, byte);
-        EXPECT_NE(step, KeyStep::kKeyBefore) << "a fresh split refused a byte";
+        step = split.take(byte);
+        EXPECT_NE(step, KeyStep::kKeyEndedBefore) << "a fresh split refused a byte";
       }
       out.begun += c;
       if (step == KeyStep::kKey) {
@@ -54,7 +54,7 @@ Split split_script(const std::vector<std::string>& script, bool utf8) {
       }
     }
   }
-  EXPECT_EQ(split_begun(split), !out.begun.empty());
+  EXPECT_EQ(split.begun(), !out.begun.empty());
   return out;
 }
 

@@ -54,4 +54,63 @@ TEST(SignalKinds, HoldsBackExactlyTheSignalsThatEndOrStopAProgram) {
   EXPECT_FALSE(ends_or_stops(NSIG));
 }
 
+// The signal that a fault of the child's own ends it with, all signals blocked: -1 when it lived.
+int fault_signal(void (*fault)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    fault();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+int* volatile nowhere = nullptr;
+
+TEST(SignalKinds, CountsAsFaultsTheSignalsThatAFaultRaisesThoughBlocked) {
+  struct Case {
+    const char* name;
+    void (*fault)();
+  };
+  const Case cases[] = {
+      {"a write through a null pointer", [] { *nowhere = 1; }},
+      {"a trap instruction", [] { __builtin_trap(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int sig = fault_signal(c.fault);
+    ASSERT_GT(sig, 0) << "the fault did not end the child";
+    EXPECT_TRUE(is_fault(sig)) << "signal " << sig;
+    EXPECT_FALSE(ends_or_stops(sig) && !is_fault(sig));
+  }
+}
+
+TEST(SignalKinds, TellsASentSignalFromOneThatAFaultRaised) {
+  struct Case {
+    const char* name;
+    int code;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"kill", SI_USER, true},
+      {"sigqueue", SI_QUEUE, true},
+#ifdef SI_TKILL
+      {"tkill", SI_TKILL, true},
+#endif
+      {"a write to an unmapped page", SEGV_MAPERR, false},
+      {"a division by zero", FPE_INTDIV, false},
+      {"the kernel", SI_KERNEL, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(was_sent(c.code), c.sent);
+  }
+}
+
 }  // namespace

@@ -148,7 +148,7 @@ void resume_key_mode() {
   errno = saved_errno;
 }
 
-Act give_back_settings() {
+Act restore_settings() {
   const int saved_errno = errno;
   Act act = Act::kDone;
   if (key_mode.on != 0) {

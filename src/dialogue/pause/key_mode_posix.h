@@ -48,7 +48,7 @@ void resume_key_mode();
 
 // Gives the terminal the settings that key mode was entered from, when it is in key mode; key
 // mode is then off. Not done in the background. Safe in a signal handler.
-Act give_back_settings();
+Act restore_settings();
 
 // Ends key mode without touching the terminal, which another job holds now.
 void forget_key_mode();

@@ -13,18 +13,6 @@ bool is_in(unsigned char byte, unsigned char low, unsigned char high) {
   return byte >= low && byte <= high;
 }
 
-// The key is complete: the split starts afresh.
-KeyStep complete(KeySplit& split) {
-  split = new_key_split(split.utf8);
-  return KeyStep::kKey;
-}
-
-// The byte cannot continue the key: the split starts afresh without it.
-KeyStep ends_before(KeySplit& split) {
-  split = new_key_split(split.utf8);
-  return KeyStep::kKeyBefore;
-}
-
 // The well-formed UTF-8 sequences of Unicode (no overlong forms, no surrogates, nothing past
 // U+10FFFF): for each range of first bytes, how many bytes follow, and the range of the second.
 struct Lead {
@@ -44,131 +32,137 @@ constexpr std::array<Lead, 8> kLeads = {{
     {0xf4, 0xf4, 3, kFollowLow, 0x8f},
 }};
 
-KeyStep begin_utf8(KeySplit& split, unsigned char byte) {
+}  // namespace
+
+// The key is complete: the split starts afresh.
+KeyStep KeySplitter::complete() {
+  *this = KeySplitter(utf8_);
+  return KeyStep::kKey;
+}
+
+// The byte cannot continue the key: the split starts afresh without it.
+KeyStep KeySplitter::ends_before() {
+  *this = KeySplitter(utf8_);
+  return KeyStep::kKeyEndedBefore;
+}
+
+KeyStep KeySplitter::begin_utf8(unsigned char byte) {
   const auto* const lead = std::find_if(
       kLeads.begin(), kLeads.end(), [byte](const Lead& l) { return is_in(byte, l.low, l.high); });
   // ASCII, or a byte that begins no character (80 to c1, f5 to ff): a key of its own.
   if (lead == kLeads.end()) {
-    return complete(split);
+    return complete();
   }
-  split.bytes_left = lead->follow;
-  split.low = lead->second_low;
-  split.high = lead->second_high;
-  split.phase = KeyPhase::kCharacter;
+  bytes_left_ = lead->follow;
+  low_ = lead->second_low;
+  high_ = lead->second_high;
+  phase_ = KeyPhase::kCharacter;
   return KeyStep::kMore;
 }
 
-KeyStep continue_utf8(KeySplit& split, unsigned char byte) {
-  if (!is_in(byte, split.low, split.high)) {
-    return ends_before(split);
+KeyStep KeySplitter::continue_utf8(unsigned char byte) {
+  if (!is_in(byte, low_, high_)) {
+    return ends_before();
   }
-  split.low = kFollowLow;
-  split.high = kFollowHigh;
-  return --split.bytes_left == 0 ? complete(split) : KeyStep::kMore;
+  low_ = kFollowLow;
+  high_ = kFollowHigh;
+  return --bytes_left_ == 0 ? complete() : KeyStep::kMore;
 }
 
 // A character of any other encoding, as the locale's mbrtowc reads it.
-KeyStep decode(KeySplit& split, unsigned char byte) {
+KeyStep KeySplitter::decode(unsigned char byte) {
   constexpr auto kInvalid = static_cast<std::size_t>(-1);
   constexpr auto kIncomplete = static_cast<std::size_t>(-2);
-  const bool first = split.phase != KeyPhase::kCharacter;
+  const bool first = phase_ != KeyPhase::kCharacter;
   if (first) {
-    split.state = std::mbstate_t{};
+    state_ = std::mbstate_t{};
   }
   const char c = static_cast<char>(byte);
-  const std::size_t got = std::mbrtowc(nullptr, &c, 1, &split.state);
+  const std::size_t got = std::mbrtowc(nullptr, &c, 1, &state_);
   if (got == kIncomplete) {
-    split.phase = KeyPhase::kCharacter;
+    phase_ = KeyPhase::kCharacter;
     return KeyStep::kMore;
   }
   // A byte that begins no character is a key of its own; one that cannot go on begins the next.
-  return got == kInvalid && !first ? ends_before(split) : complete(split);
+  return got == kInvalid && !first ? ends_before() : complete();
 }
 
-KeyStep character_byte(KeySplit& split, unsigned char byte) {
-  if (!split.utf8) {
-    return decode(split, byte);
+KeyStep KeySplitter::character_byte(unsigned char byte) {
+  if (!utf8_) {
+    return decode(byte);
   }
-  return split.phase == KeyPhase::kCharacter ? continue_utf8(split, byte) : begin_utf8(split, byte);
+  return phase_ == KeyPhase::kCharacter ? continue_utf8(byte) : begin_utf8(byte);
 }
 
 // Parameters and intermediates, then the final byte; rxvt ends its shifted keys with `$`.
-KeyStep sequence_byte(KeySplit& split, unsigned char byte) {
+KeyStep KeySplitter::sequence_byte(unsigned char byte) {
   if (byte == '$' || is_in(byte, '@', '~')) {
-    return complete(split);
+    return complete();
   }
   if (is_in(byte, ' ', '?')) {
-    split.phase = KeyPhase::kSequence;
+    phase_ = KeyPhase::kSequence;
     return KeyStep::kMore;
   }
-  return ends_before(split);
+  return ends_before();
 }
 
-KeyStep after_escapes(KeySplit& split, unsigned char byte) {
+KeyStep KeySplitter::after_escapes(unsigned char byte) {
   if (byte == kEsc) {
-    // Alt with a key of escapes sends them together; Esc pressed again comes after a pause.
-    return split.paused ? ends_before(split) : KeyStep::kMore;
+    // Alt with a key of escapes sends them together; Esc pressed again comes after a gap.
+    return after_gap_ ? ends_before() : KeyStep::kMore;
   }
-  split.paused = false;
+  after_gap_ = false;
   if (byte == '[') {
-    split.phase = KeyPhase::kCsi;
+    phase_ = KeyPhase::kCsi;
     return KeyStep::kMore;
   }
   if (byte == 'O') {
-    split.phase = KeyPhase::kSequence;
+    phase_ = KeyPhase::kSequence;
     return KeyStep::kMore;
   }
   // Alt with a character.
-  split.phase = KeyPhase::kNone;
-  return character_byte(split, byte);
+  phase_ = KeyPhase::kNone;
+  return character_byte(byte);
 }
 
-}  // namespace
-
-KeySplit new_key_split(bool utf8) {
-  KeySplit split;
-  split.utf8 = utf8;
-  return split;
-}
-
-KeyStep split_byte(KeySplit& split, unsigned char byte) {
-  switch (split.phase) {
+KeyStep KeySplitter::take(unsigned char byte) {
+  switch (phase_) {
     case KeyPhase::kNone:
       if (byte == kEsc) {
-        split.phase = KeyPhase::kEscapes;
+        phase_ = KeyPhase::kEscapes;
         return KeyStep::kMore;
       }
-      return character_byte(split, byte);
+      return character_byte(byte);
     case KeyPhase::kCharacter:
-      return character_byte(split, byte);
+      return character_byte(byte);
     case KeyPhase::kEscapes:
-      return after_escapes(split, byte);
+      return after_escapes(byte);
     case KeyPhase::kCsi:
       if (byte == '[') {
-        split.phase = KeyPhase::kConsole;
+        phase_ = KeyPhase::kConsole;
         return KeyStep::kMore;
       }
-      return sequence_byte(split, byte);
+      return sequence_byte(byte);
     case KeyPhase::kSequence:
-      return sequence_byte(split, byte);
+      return sequence_byte(byte);
     case KeyPhase::kConsole:
-      return is_in(byte, 'A', 'E') ? complete(split) : ends_before(split);
+      return is_in(byte, 'A', 'E') ? complete() : ends_before();
   }
-  return complete(split);
+  return complete();
 }
 
-void split_pause(KeySplit& split) {
-  if (split.phase == KeyPhase::kEscapes) {
-    split.paused = true;
+void KeySplitter::note_gap() {
+  if (phase_ == KeyPhase::kEscapes) {
+    after_gap_ = true;
   }
 }
 
-bool split_time_up(KeySplit& split) {
-  if (!split_begun(split)) {
+bool KeySplitter::time_up() {
+  if (!begun()) {
     return false;
   }
-  complete(split);
+  complete();
   return true;
 }
 
-bool split_begun(const KeySplit& split) { return split.phase != KeyPhase::kNone; }
+bool KeySplitter::begun() const { return phase_ != KeyPhase::kNone; }

@@ -34,7 +34,14 @@ void wait_here() {
 
 }  // namespace
 
-void wait_for_key() {
+// Nothing of the terminal's to keep on Windows.
+class Pauses::KeyReader {};
+
+Pauses::Pauses() = default;
+
+Pauses::~Pauses() = default;
+
+bool Pauses::wait_for_key() {
   // The console's own command prints its prompt and reads the key. When no command interpreter
   // can be started at all (Windows's C runtime tries the cmd.exe on the PATH when COMSPEC cannot
   // be run; Wine's does not), system returns -1, and the program waits by itself instead, so
@@ -43,16 +50,15 @@ void wait_for_key() {
   if (std::system("PAUSE") == -1) {
     wait_here();
   }
+  return static_cast<bool>(std::cout);
 }
 
-void give_terminal_back() {}
-
-void hold_lone_console() {
+void keep_own_console_open() {
   // A console with this program alone on it was made for it, and closes when it ends.
   std::array<DWORD, 2> processes{};
   DWORD mode = 0;
   if (GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1 &&
       GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0) {
-    wait_for_key();
+    Pauses().wait_for_key();
   }
 }

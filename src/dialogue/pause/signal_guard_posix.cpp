@@ -14,9 +14,9 @@
 #define POSL_USE_SIGNALFD 1
 #endif
 
+#include "dialogue/pause/key_mode_posix.h"
 #include "dialogue/pause/signal_guard_posix.h"
 #include "dialogue/pause/signal_kinds_posix.h"
-#include "dialogue/pause/key_mode_posix.h"
 
 namespace {
 
@@ -33,18 +33,18 @@ struct Guard {
 Guard guard;
 
 // Handlers touch these: the SIGCONTs so far, and whether the wait holds the signals.
-volatile std::sig_atomic_t continue_count = 0;
+volatile std::sig_atomic_t continues_counted = 0;
 volatile std::sig_atomic_t holding = 0;
 
 extern "C" void count_continue(int /*sig*/) {
-  continue_count = continue_count + 1;
+  continues_counted = continues_counted + 1;
   // Between pauses nothing else would take key mode again before the next one.
   if (holding == 0 && in_key_mode()) {
     resume_key_mode();
   }
 }
 
-sigset_t just(int sig) {
+sigset_t set_of(int sig) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
@@ -56,7 +56,7 @@ sigset_t just(int sig) {
 void act_as_before(int sig) {
   struct sigaction own {};
   sigaction(sig, &guard.previous[sig], &own);
-  const sigset_t one = just(sig);
+  const sigset_t one = set_of(sig);
   sigprocmask(SIG_UNBLOCK, &one, nullptr);
   sigprocmask(SIG_BLOCK, &one, nullptr);
   sigaction(sig, &own, nullptr);
@@ -70,21 +70,11 @@ extern "C" void give_back_and_act(int sig) {
     // Sent again at once, it waits in the kernel, where a SIGCONT from now on cancels a stop as
     // it would have cancelled the first.
     kill(getpid(), sig);
-    give_back_settings();
+    restore_settings();
     act_as_before(sig);
     resume_key_mode();
   }
   errno = saved_errno;
-}
-
-// True when the signal was sent by a process, not raised by a fault of the program's own.
-bool was_sent(const siginfo_t* info) {
-#ifdef SI_TKILL
-  if (info->si_code == SI_TKILL) {
-    return true;
-  }
-#endif
-  return info->si_code == SI_USER || info->si_code == SI_QUEUE;
 }
 
 // Gives the terminal back at once, then lets the fault act: a real one strikes again when the
@@ -92,8 +82,8 @@ bool was_sent(const siginfo_t* info) {
 // cppcheck-suppress constParameterCallback ; the signature is the one sigaction calls
 extern "C" void give_back_and_fall(int sig, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
-  give_back_settings();
-  if (was_sent(info)) {
+  restore_settings();
+  if (was_sent(info->si_code)) {
     static_cast<void>(std::raise(sig));
   }
   errno = saved_errno;
@@ -166,6 +156,14 @@ int first_pending(const sigset_t& set) {
   return 0;
 }
 
+// What a sleep that returned `ready` ended with, a held signal aside.
+SleepEnd sleep_ended(int ready) {
+  if (ready < 0) {
+    return errno == EINTR ? SleepEnd::kInterrupted : SleepEnd::kError;
+  }
+  return ready == 0 ? SleepEnd::kTimeout : SleepEnd::kInput;
+}
+
 }  // namespace
 
 void hold_signals() {
@@ -181,16 +179,16 @@ void unhold_signals() {
   sigprocmask(SIG_SETMASK, &guard.before, nullptr);
 }
 
-Woke sleep_for_input(int fd, const timespec* limit) {
+SleepEnd sleep_for_input(int fd, const timespec* limit) {
 #ifdef POSL_USE_SIGNALFD
   if (guard.pending >= 0) {
     std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {guard.pending, POLLIN, 0}}};
     const int ready = ppoll(fds.data(), fds.size(), limit, &guard.sleeping);
-    if (ready >= 0) {
-      return fds[1].revents != 0 ? Woke::kSignal : ready == 0 ? Woke::kTimeout : Woke::kInput;
+    if (ready > 0 && fds[1].revents != 0) {
+      return SleepEnd::kSignal;
     }
-    if (errno != EINVAL && errno != ENOMEM) {
-      return errno == EINTR ? Woke::kInterrupted : Woke::kError;
+    if (ready >= 0 || (errno != EINVAL && errno != ENOMEM)) {
+      return sleep_ended(ready);
     }
     // Two descriptors are more than the limits now allow: from here on the handlers act on the
     // signals while the wait sleeps, as where there is no signalfd.
@@ -201,16 +199,12 @@ Woke sleep_for_input(int fd, const timespec* limit) {
 #endif
   // Only the terminal's own descriptor is watched here, and it must fit an fd_set.
   if (fd < 0 || fd >= FD_SETSIZE) {
-    return Woke::kError;
+    return SleepEnd::kError;
   }
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(fd, &readable);
-  const int ready = pselect(fd + 1, &readable, nullptr, nullptr, limit, &guard.sleeping);
-  if (ready < 0) {
-    return errno == EINTR ? Woke::kInterrupted : Woke::kError;
-  }
-  return ready == 0 ? Woke::kTimeout : Woke::kInput;
+  return sleep_ended(pselect(fd + 1, &readable, nullptr, nullptr, limit, &guard.sleeping));
 }
 
 void release_signals() {
@@ -221,7 +215,7 @@ void release_signals() {
   }
 }
 
-unsigned continues() { return static_cast<unsigned>(continue_count); }
+unsigned continue_count() { return static_cast<unsigned>(continues_counted); }
 
 bool is_pending(int sig) {
   sigset_t pending;

@@ -23,7 +23,7 @@ void hold_signals();
 void unhold_signals();
 
 // What a sleep of the wait ended with.
-enum class Woke : unsigned char {
+enum class SleepEnd : unsigned char {
   kInput,        // the terminal has input, or has hung up: a read tells which
   kTimeout,      // the time given ran out
   kSignal,       // a held signal waits to act: give the terminal back, then release_signals()
@@ -33,7 +33,7 @@ enum class Woke : unsigned char {
 
 // With the signals held, sleeps until the terminal `fd` has input, `limit` has passed (never,
 // when null), or a signal comes.
-Woke sleep_for_input(int fd, const timespec* limit);
+SleepEnd sleep_for_input(int fd, const timespec* limit);
 
 // With the signals held and the terminal given back, lets each held signal that is pending act
 // with its default action, first the one the kernel would have delivered first. One that ends the
@@ -42,7 +42,7 @@ void release_signals();
 
 // How many SIGCONTs have come so far. Between pauses, a SIGCONT also takes key mode again at
 // once, in the foreground. Safe in a signal handler.
-unsigned continues();
+unsigned continue_count();
 
 // True when `sig` came and waits, blocked, to act. Safe in a signal handler.
 bool is_pending(int sig);

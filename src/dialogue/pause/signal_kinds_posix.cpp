@@ -47,3 +47,12 @@ bool is_fault(int sig) {
 }
 
 bool is_stop(int sig) { return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU; }
+
+bool was_sent(int code) {
+#ifdef SI_TKILL
+  if (code == SI_TKILL) {
+    return true;
+  }
+#endif
+  return code == SI_USER || code == SI_QUEUE;
+}

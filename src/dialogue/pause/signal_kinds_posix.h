@@ -12,6 +12,10 @@ bool ends_or_stops(int sig);
 // held back, as the kernel ends a program that faults with them blocked.
 bool is_fault(int sig);
 
+// True when a signal whose si_code is `code` was sent by a process (kill, sigqueue, tkill), not
+// raised by a fault of the program's own.
+bool was_sent(int code);
+
 // True for the stops that a program may catch: SIGTSTP, SIGTTIN and SIGTTOU.
 bool is_stop(int sig);
 
