@@ -47,3 +47,19 @@ if(NOT POSL_SANITIZE)
                    --file-filter=${PROJECT_SOURCE_DIR}/src/*)
   set_tests_properties(lint.cppcheck PROPERTIES DISABLED ${skip_cppcheck})
 endif()
+
+# The shell tools and the Python, each with its own linter.
+find_program(SHELLCHECK_COMMAND shellcheck)
+posl_needs(shellcheck "${SHELLCHECK_COMMAND}" "shellcheck not found (Debian: shellcheck)")
+add_test(NAME lint.shellcheck
+         COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release
+                 tools/packages .ci/run
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(lint.shellcheck PROPERTIES DISABLED ${skip_shellcheck})
+find_program(FLAKE8_COMMAND flake8)
+posl_needs(flake8 "${FLAKE8_COMMAND}" "flake8 not found (Debian: flake8)")
+file(GLOB_RECURSE python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.py
+     ${PROJECT_SOURCE_DIR}/tools/*.py)
+add_test(NAME lint.flake8 COMMAND ${FLAKE8_COMMAND} ${python_sources} tools/speed
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(lint.flake8 PROPERTIES DISABLED ${skip_flake8})

@@ -68,7 +68,8 @@ def normalise(root, when):
 
 def pack_tar(folder, out, when):
     with open(out, "wb") as raw, \
-            gzip.GzipFile(filename="", mode="wb", fileobj=raw, compresslevel=9, mtime=0) as packed, \
+            gzip.GzipFile(filename="", mode="wb", fileobj=raw, compresslevel=9,
+                          mtime=0) as packed, \
             tarfile.open(fileobj=packed, mode="w", format=tarfile.GNU_FORMAT) as tar:
         for path, name in members(folder):
             info = tar.gettarinfo(path, name)

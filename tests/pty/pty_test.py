@@ -382,9 +382,9 @@ class KeysApart(TerminalTest):
 
     def test_a_key_begun_before_a_signal_is_one_key(self):
         # The first bytes of a key, a signal 2 ms after the program has read them, the rest 3 ms
-        # after that, as over a slow link. SIGSTOP leaves the terminal in key mode, and the rest comes while the program is
-        # stopped, with no shell to take the terminal meanwhile; after Ctrl-Z it comes once the
-        # program has the terminal again.
+        # after that, as over a slow link. SIGSTOP leaves the terminal in key mode, and the rest
+        # comes while the program is stopped, with no shell to take the terminal meanwhile;
+        # after Ctrl-Z it comes once the program has the terminal again.
         keys = [("Up", b"\x1b", b"[A"), ("a Cyrillic letter", b"\xd0", b"\xb6"),
                 ("F1 as SS3", b"\x1b", b"OP"), ("Alt+x", b"\x1b", b"x"),
                 ("Ctrl+Right", b"\x1b[1", b";5C")]
@@ -512,7 +512,6 @@ class Signals(TerminalTest):
         self.assert_quiet(term, "went on after an ignored signal")
         self.assertTrue(term.in_key_mode())
         self.finish(term, 6)
-
 
     def test_two_signals_act_as_on_a_plain_program(self):
         # (name, what is sent, in order: a signal or keys; the stop that the shell then reports,

@@ -50,7 +50,8 @@ class Rebuild(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
 
     def test_a_second_release_elsewhere_gives_the_same_files(self):
-        source = os.path.join(self.scratch, "a", "source", "folder", "deeper", "than", "the", "first")
+        source = os.path.join(self.scratch, "a", "source", "folder", "deeper", "than", "the",
+                              "first")
         home = os.path.join(self.scratch, "home")
         os.makedirs(home)
         copy_source(source)

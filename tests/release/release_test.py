@@ -2,8 +2,8 @@
 """Checks a release that tools/release made: that it holds exactly its files, each of the kind
 and for the machine it names, that the checksums hold, that every archive is made as a
 reproducible one (root's members in sorted order, fixed modes, none dated after the release's
-time), and that lintian finds nothing to say of the Debian packages. The programs themselves run through the table of piped runs elsewhere,
-from what --unpack lays out.
+time), and that lintian finds nothing to say of the Debian packages. The programs themselves run
+through the table of piped runs elsewhere, from what --unpack lays out.
 
 Usage: release_test.py DIST VERSION SOURCE_DIR LINTIAN
        release_test.py --unpack DIST OUT
@@ -166,7 +166,8 @@ class Release(unittest.TestCase):
         for system, machines in (("linux", LINUX_MACHINE), ("macos", MACHO_CPU)):
             for machine in machines:
                 folder = f"posl-{VERSION}-{system}-{machine}"
-                with self.subTest(folder), tarfile.open(os.path.join(DIST, folder + ".tar.gz")) as tar:
+                path = os.path.join(DIST, folder + ".tar.gz")
+                with self.subTest(folder), tarfile.open(path) as tar:
                     self.assertEqual(sorted(tar.getnames()), sorted(
                         [folder] + [f"{folder}/{name}"
                                     for name in ("posl", "posl.1", "README.md", "LICENSE")]))
@@ -212,7 +213,8 @@ class Release(unittest.TestCase):
                                  "machine, 64-bit, dynamic loader, symbol table")
                 self.assertIn(f'"posl {VERSION}"'.encode(), page)
                 self.assertTrue(copyright_file.startswith(
-                    b"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+                    b"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+                    b"\n"))
                 self.assertIn(b"Copyright: 2026 The posl authors\nLicense: Expat\n", copyright_file)
 
     def test_lintian_has_nothing_to_say_of_the_packages(self):

@@ -44,8 +44,9 @@ class Install(unittest.TestCase):
         done = subprocess.run([os.path.join(prefix, "bin", "posl")], input=b"0\nn\n",
                               capture_output=True)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
-        self.assertEqual(done.stdout.decode(), QUESTIONS + "Poluchivshajasja posledovatel'nost':\n" +
-                         thue_morse(64) + "\nPress any key to continue . . .\n")
+        self.assertEqual(done.stdout.decode(),
+                         QUESTIONS + "Poluchivshajasja posledovatel'nost':\n" + thue_morse(64) +
+                         "\nPress any key to continue . . .\n")
 
 
 if __name__ == "__main__":

@@ -44,7 +44,9 @@ def run(args, stdout=subprocess.PIPE):
     # Answers on standard input would start a dialogue: none may be read.
     done = subprocess.run([POSL, *args], input=b"0\ny\n", stdout=stdout, stderr=subprocess.PIPE,
                           timeout=60)
-    text = lambda b: (b or b"").decode().replace("\r\n", "\n")
+
+    def text(out):
+        return (out or b"").decode().replace("\r\n", "\n")
     return text(done.stdout), text(done.stderr), done.returncode
 
 
