@@ -1,19 +1,16 @@
-# Cross-builds for another of Debian's architectures with Debian's cross compiler for it
-# (g++-aarch64-linux-gnu and the like). POSL_DEBIAN_ARCH names the architecture: arm64, armhf or
-# i386.
+# Cross-builds for another of Debian's architectures, POSL_DEBIAN_ARCH (such as arm64), with
+# Debian's cross compiler for it (g++-aarch64-linux-gnu and the like), whose names
+# dpkg-architecture gives.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES POSL_DEBIAN_ARCH)
-if(POSL_DEBIAN_ARCH STREQUAL "arm64")
-  set(triple aarch64-linux-gnu)
-  set(CMAKE_SYSTEM_PROCESSOR aarch64)
-elseif(POSL_DEBIAN_ARCH STREQUAL "armhf")
-  set(triple arm-linux-gnueabihf)
-  set(CMAKE_SYSTEM_PROCESSOR armv7l)
-elseif(POSL_DEBIAN_ARCH STREQUAL "i386")
-  set(triple i686-linux-gnu)
-  set(CMAKE_SYSTEM_PROCESSOR i686)
-else()
-  message(FATAL_ERROR "posl: POSL_DEBIAN_ARCH is '${POSL_DEBIAN_ARCH}', not arm64, armhf or i386")
+if(NOT POSL_DEBIAN_ARCH)
+  message(FATAL_ERROR "posl: a cross-build for Debian needs POSL_DEBIAN_ARCH, such as arm64")
 endif()
+execute_process(COMMAND dpkg-architecture -a${POSL_DEBIAN_ARCH} -qDEB_HOST_GNU_TYPE
+                OUTPUT_VARIABLE triple OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+                COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND dpkg-architecture -a${POSL_DEBIAN_ARCH} -qDEB_HOST_GNU_CPU
+                OUTPUT_VARIABLE CMAKE_SYSTEM_PROCESSOR OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${triple}-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})

@@ -8,26 +8,13 @@ toolchain file there, so that it serves that build alone. A program for Linux li
 against musl, and needs nothing of the system it runs on; every program is stripped.
 
 Usage: zig_toolchain.py ZIG TARGET BUILD_DIR
-(TARGET: a Zig target of TARGETS, such as aarch64-linux-musl or x86_64-macos)
+(TARGET: a Zig target of tools/targets.py, such as aarch64-linux-musl or x86_64-macos)
 """
 import os
 import stat
 import sys
 
-# For each target: CMake's name for its system and processor, the processor that the program must
-# run on, for Zig (its default is a newer one for 32-bit machines), and the link flags it needs.
-TARGETS = {
-    "x86_64-linux-musl": ("Linux", "x86_64", "", ""),
-    "aarch64-linux-musl": ("Linux", "aarch64", "", ""),
-    # Debian armhf's floor: ARMv7 with VFPv3-D16, and no NEON. Zig 0.11 crashes while it
-    # optimises its C++ library for 32-bit ARM: that library is built unoptimised (the last -O of
-    # the link line decides), the program's own code still is.
-    "arm-linux-musleabihf": ("Linux", "armv7l", "generic+v7a+vfp3d16+thumb2-neon", " -O0"),
-    # Debian i386's floor: an i686, without SSE.
-    "x86-linux-musl": ("Linux", "i686", "i686", ""),
-    "x86_64-macos": ("Darwin", "x86_64", "", ""),
-    "aarch64-macos": ("Darwin", "arm64", "", ""),
-}
+from targets import STATIC, static
 
 
 def write_script(path, text):
@@ -38,14 +25,16 @@ def write_script(path, text):
 
 def write_toolchain(zig, target, build_dir):
     """Writes the wrappers and the toolchain file into BUILD_DIR/zig; returns the file's path."""
-    system, processor, cpu, link_flags = TARGETS[target]
+    program = static(target)
+    system, processor, cpu, link_flags = (program.cmake_system, program.cmake_processor,
+                                          program.cpu, program.link_flags)
     tools = os.path.join(os.path.abspath(build_dir), "zig")
     os.makedirs(tools, exist_ok=True)
     cpu_flag = f" -mcpu={cpu}" if cpu else ""
     for name, command in (("c++", f"c++ -target {target}{cpu_flag}"), ("ar", "ar"),
                           ("ranlib", "ranlib")):
         write_script(os.path.join(tools, name), f'#!/bin/sh\nexec "{zig}" {command} "$@"\n')
-    static = " -static" if system == "Linux" else ""
+    static_flag = " -static" if system == "Linux" else ""
     toolchain = os.path.join(tools, "toolchain.cmake")
     with open(toolchain, "w") as out:
         out.write(f"set(CMAKE_SYSTEM_NAME {system})\n"
@@ -53,7 +42,7 @@ def write_toolchain(zig, target, build_dir):
                   f"set(CMAKE_CXX_COMPILER {tools}/c++)\n"
                   f"set(CMAKE_AR {tools}/ar)\n"
                   f"set(CMAKE_RANLIB {tools}/ranlib)\n"
-                  f'set(CMAKE_EXE_LINKER_FLAGS_INIT "-s{static}{link_flags}")\n'
+                  f'set(CMAKE_EXE_LINKER_FLAGS_INIT "-s{static_flag}{link_flags}")\n'
                   # Zig builds the C++ library once for each target and mode: CMake's own checks
                   # are built in the mode of the program, so that one build serves both.
                   "set(CMAKE_TRY_COMPILE_CONFIGURATION Release)\n")
@@ -61,6 +50,6 @@ def write_toolchain(zig, target, build_dir):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[2] not in TARGETS:
+    if len(sys.argv) != 4 or sys.argv[2] not in (target.zig for target in STATIC):
         sys.exit(__doc__)
     print(write_toolchain(*sys.argv[1:]))

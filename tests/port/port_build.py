@@ -12,17 +12,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from targets import static  # noqa: E402
 from zig_toolchain import write_toolchain  # noqa: E402
 
 CMAKE = ZIG = TARGET = SOURCE = BUILD = ""
-
-# The header that a program for each target begins with, and the machine it names.
-MACHO_64 = b"\xcf\xfa\xed\xfe"  # a 64-bit Mach-O file, little-endian
-HEADERS = {
-    "x86_64-macos": (MACHO_64, 0x01000007),
-    "aarch64-macos": (MACHO_64, 0x0100000C),
-    "x86_64-linux-musl": (b"\x7fELF", 62),
-}
 
 
 def run(*args):
@@ -40,14 +33,15 @@ class PortBuild(unittest.TestCase):
         run(CMAKE, "-S", SOURCE, "-B", BUILD, "-G", "Ninja", f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
             "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF")
         run(CMAKE, "--build", BUILD, "--target", "posl")
-        magic, machine = HEADERS[TARGET]
+        target = static(TARGET)
         with open(os.path.join(BUILD, "posl"), "rb") as program:
             header = program.read(64)
-        self.assertEqual(header[:4], magic)
-        if magic == MACHO_64:
-            self.assertEqual(struct.unpack_from("<I", header, 4)[0], machine)
+        if target.macho_cpu is not None:
+            self.assertEqual(header[:4], b"\xcf\xfa\xed\xfe")  # a 64-bit Mach-O file
+            self.assertEqual(struct.unpack_from("<I", header, 4)[0], target.macho_cpu)
         else:
-            self.assertEqual(struct.unpack_from("<H", header, 18)[0], machine)
+            self.assertEqual(header[:4], b"\x7fELF")
+            self.assertEqual(struct.unpack_from("<H", header, 18)[0], target.elf_machine)
             self.assertNotIn("INTERP", run("readelf", "-l", os.path.join(BUILD, "posl")),
                              "not linked statically")
 

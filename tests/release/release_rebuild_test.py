@@ -29,14 +29,19 @@ def scratch_root():
 
 
 def copy_source(into):
-    """The files git knows of, as they are in the work tree, with the commits that date them."""
+    """The files git knows of, as they are in the work tree."""
     listed = subprocess.run(["git", "-C", SOURCE, "ls-files", "-z"], capture_output=True,
                             check=True).stdout.decode().split("\0")
     for name in filter(None, listed):
         target = os.path.join(into, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(os.path.join(SOURCE, name), target)
-    shutil.copytree(os.path.join(SOURCE, ".git"), os.path.join(into, ".git"), symlinks=True)
+
+
+def release_time():
+    """The time that the first release took, as tools/pack.py tells it from the source."""
+    return subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "pack.py"), "epoch"],
+                          capture_output=True, check=True, text=True).stdout.strip()
 
 
 def zig_cache():
@@ -55,8 +60,10 @@ class Rebuild(unittest.TestCase):
         home = os.path.join(self.scratch, "home")
         os.makedirs(home)
         copy_source(source)
+        # The copy has no history to date it: it is given the time that the first took from it.
         environment = dict(os.environ, HOME=home, ZIG_GLOBAL_CACHE_DIR=zig_cache(),
-                           TZ="XYZ-14", LC_ALL="C.UTF-8", LANG="C.UTF-8")
+                           SOURCE_DATE_EPOCH=release_time(), TZ="XYZ-14", LC_ALL="C.UTF-8",
+                           LANG="C.UTF-8")
         environment.pop("XDG_CACHE_HOME", None)
         command = [os.path.join(source, "tools", "release")]
         if os.geteuid() == 0:

@@ -23,20 +23,17 @@ import time
 import unittest
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from targets import DEBIAN, STATIC  # noqa: E402
+
 DIST = VERSION = SOURCE = LINTIAN = ""
 
-DEBIAN_ARCHS = ("amd64", "arm64", "armhf", "i386")
-# Each ELF machine: its number in the header, and whether its programs are 64-bit.
-ELF = {"x86_64": (62, True), "aarch64": (183, True), "arm": (40, False), "i386": (3, False)}
-DEBIAN_MACHINE = {"amd64": "x86_64", "arm64": "aarch64", "armhf": "arm", "i386": "i386"}
-LINUX_MACHINE = {"x86_64": "x86_64", "aarch64": "aarch64", "armv7": "arm", "i686": "i386"}
-MACHO_CPU = {"x86_64": 0x01000007, "arm64": 0x0100000C}
+DEBIAN_ARCHS = tuple(target.arch for target in DEBIAN)
 
 
 def names():
     return ([f"posl_{VERSION}_{arch}.deb" for arch in DEBIAN_ARCHS] +
-            [f"posl-{VERSION}-linux-{machine}.tar.gz" for machine in LINUX_MACHINE] +
-            [f"posl-{VERSION}-macos-{machine}.tar.gz" for machine in MACHO_CPU] +
+            [f"posl-{VERSION}-{target.system}-{target.machine}.tar.gz" for target in STATIC] +
             [f"posl-{VERSION}-win32.zip"])
 
 
@@ -163,32 +160,31 @@ class Release(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_each_tarball_is_a_folder_of_the_program_for_its_machine(self):
-        for system, machines in (("linux", LINUX_MACHINE), ("macos", MACHO_CPU)):
-            for machine in machines:
-                folder = f"posl-{VERSION}-{system}-{machine}"
-                path = os.path.join(DIST, folder + ".tar.gz")
-                with self.subTest(folder), tarfile.open(path) as tar:
-                    self.assertEqual(sorted(tar.getnames()), sorted(
-                        [folder] + [f"{folder}/{name}"
-                                    for name in ("posl", "posl.1", "README.md", "LICENSE")]))
-                    program = tar.extractfile(f"{folder}/posl").read()
-                    self.assertTrue(tar.getmember(f"{folder}/posl").mode & 0o111)
-                    for name in ("README.md", "LICENSE"):
-                        self.assertEqual(tar.extractfile(f"{folder}/{name}").read(),
-                                         source_file(name))
-                    self.assertIn(f'"posl {VERSION}"'.encode(),
-                                  tar.extractfile(f"{folder}/posl.1").read())
-                    if system == "macos":
-                        self.assertEqual(program[:4], b"\xcf\xfa\xed\xfe")  # 64-bit Mach-O
-                        self.assertEqual(struct.unpack_from("<I", program, 4)[0],
-                                         MACHO_CPU[machine])
-                    else:
-                        number, wide = ELF[LINUX_MACHINE[machine]]
-                        self.assertEqual(elf_facts(program), (number, wide, False, False),
-                                         "machine, 64-bit, dynamic loader, symbol table")
+        for target in STATIC:
+            folder = f"posl-{VERSION}-{target.system}-{target.machine}"
+            path = os.path.join(DIST, folder + ".tar.gz")
+            with self.subTest(folder), tarfile.open(path) as tar:
+                self.assertEqual(sorted(tar.getnames()), sorted(
+                    [folder] + [f"{folder}/{name}"
+                                for name in ("posl", "posl.1", "README.md", "LICENSE")]))
+                program = tar.extractfile(f"{folder}/posl").read()
+                self.assertTrue(tar.getmember(f"{folder}/posl").mode & 0o111)
+                for name in ("README.md", "LICENSE"):
+                    self.assertEqual(tar.extractfile(f"{folder}/{name}").read(),
+                                     source_file(name))
+                self.assertIn(f'"posl {VERSION}"'.encode(),
+                              tar.extractfile(f"{folder}/posl.1").read())
+                if target.macho_cpu is not None:
+                    self.assertEqual(program[:4], b"\xcf\xfa\xed\xfe")  # 64-bit Mach-O
+                    self.assertEqual(struct.unpack_from("<I", program, 4)[0], target.macho_cpu)
+                else:
+                    self.assertEqual(elf_facts(program),
+                                     (target.elf_machine, target.wide, False, False),
+                                     "machine, 64-bit, dynamic loader, symbol table")
 
     def test_each_debian_package_holds_the_program_for_its_architecture(self):
-        for arch in DEBIAN_ARCHS:
+        for target in DEBIAN:
+            arch = target.arch
             deb = os.path.join(DIST, f"posl_{VERSION}_{arch}.deb")
             with self.subTest(arch):
                 fields = dpkg_deb("-f", deb).decode()
@@ -208,8 +204,7 @@ class Release(unittest.TestCase):
                     program = tar.extractfile("./usr/bin/posl").read()
                     page = gzip.decompress(tar.extractfile("./usr/share/man/man1/posl.1.gz").read())
                     copyright_file = tar.extractfile("./usr/share/doc/posl/copyright").read()
-                number, wide = ELF[DEBIAN_MACHINE[arch]]
-                self.assertEqual(elf_facts(program), (number, wide, True, False),
+                self.assertEqual(elf_facts(program), (target.elf_machine, target.wide, True, False),
                                  "machine, 64-bit, dynamic loader, symbol table")
                 self.assertIn(f'"posl {VERSION}"'.encode(), page)
                 self.assertTrue(copyright_file.startswith(
