@@ -1,6 +1,7 @@
 // The kinds of signal, against what this system's signals really do to a program by default.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,7 +72,11 @@ int fault_signal(void (*fault)()) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
 }
 
-int* volatile nowhere = nullptr;
+// A write to a page that may only be read: a fault that no sanitizer takes for its own.
+void write_to_a_read_only_page() {
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile int*>(page) = 1;
+}
 
 TEST(SignalKinds, CountsAsFaultsTheSignalsThatAFaultRaisesThoughBlocked) {
   struct Case {
@@ -79,7 +84,7 @@ TEST(SignalKinds, CountsAsFaultsTheSignalsThatAFaultRaisesThoughBlocked) {
     void (*fault)();
   };
   const Case cases[] = {
-      {"a write through a null pointer", [] { *nowhere = 1; }},
+      {"a write to a read-only page", write_to_a_read_only_page},
       {"a trap instruction", [] { __builtin_trap(); }},
   };
   for (const Case& c : cases) {

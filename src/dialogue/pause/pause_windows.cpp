@@ -41,6 +41,8 @@ Pauses::Pauses() = default;
 
 Pauses::~Pauses() = default;
 
+// A member on every host, though the console keeps nothing here between pauses.
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 bool Pauses::wait_for_key() {
   // The console's own command prints its prompt and reads the key. When no command interpreter
   // can be started at all (Windows's C runtime tries the cmd.exe on the PATH when COMSPEC cannot
