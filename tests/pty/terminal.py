@@ -1,0 +1,255 @@
+"""The harness of the terminal tests: posl in a real pseudo-terminal, the way a person at a
+console meets it.
+
+posl runs as the one job of job_shell.py, a job-control shell that never changes the terminal's
+settings itself: whatever settings a test finds, posl left them. A Session opens the terminals of
+one test and closes every one of them when the test ends, whatever its end.
+"""
+import fcntl
+import os
+import re
+import select
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+PROMPT = b"Press any key to continue . . ."
+LIMIT = 30  # seconds to wait for anything the program should print; generous, for a loaded machine
+THUE_MORSE = b"0110100110010110100101100110100110010110011010010110100110010110"
+QUESTIONS = (b"Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
+             b"povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
+             b"suwestvuet\n"
+             b"Nachat' posledovatel'nost' s nulja? (0/1)\n"
+             b"Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)\n")
+JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
+# Keys are read in the user's encoding: UTF-8 unless a test says otherwise.
+UTF8 = {"LC_ALL": "C.UTF-8"}
+# The sanitizers' handlers for fault signals, and LeakSanitizer stopping the program at its exit,
+# get in the way of the signals that these tests send; a plain build ignores the setting.
+PLAIN_SIGNALS = dict(UTF8, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
+                     ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:detect_leaks=0")
+
+
+def spin(seconds):
+    """Waits `seconds`, a few microseconds being more than a sleep can time."""
+    until = time.perf_counter() + seconds
+    while time.perf_counter() < until:
+        pass
+
+
+def process_state(pid):
+    """The state letter of `pid` in /proc: T when it is stopped."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
+
+
+def cpu_ticks(pid):
+    """The processor time that `pid` has used, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return sum(int(field) for field in stat.read().rsplit(")", 1)[1].split()[11:13])
+
+
+def unread(fd):
+    """How many bytes the terminal `fd` holds for its reader."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def without(settings, flag):
+    """Terminal settings with an input flag (termios.IXON and the like) cleared."""
+    changed = [*settings[:6], list(settings[6])]
+    changed[0] &= ~flag
+    return changed
+
+
+class Terminal:
+    """A command running in a fresh pseudo-terminal; by default as the session leader, with the
+    pseudo-terminal as its controlling terminal."""
+
+    def __init__(self, args, controlling=True, env=None):
+        self.master, self.slave = os.openpty()
+        self.original = termios.tcgetattr(self.slave)
+        self.output = b""
+        self.seen = 0  # how much of the output earlier expectations have used up
+        self.pid = None  # posl's, once the shell has said it
+        slave = self.slave
+
+        def take_terminal():
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            args, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
+            preexec_fn=take_terminal if controlling else None, env=env)
+
+    def close(self):
+        if self.master < 0:
+            return
+        for pid in (self.process.pid, self.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except (OSError, TypeError):
+                pass
+        self.process.wait()
+        os.close(self.master)
+        os.close(self.slave)
+        self.master = -1
+
+    def _read(self, timeout):
+        """Adds what the terminal has printed within `timeout`; false when there was nothing."""
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if ready:
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                return False
+            self.output += data
+            return bool(data)
+        return False
+
+    def expect(self, pattern, limit=LIMIT):
+        """Waits for the regular expression `pattern` (bytes) after what was seen so far; returns
+        what came before it and the match."""
+        deadline = time.monotonic() + limit
+        while (match := re.compile(pattern).search(self.output, self.seen)) is None:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"no {pattern!r} in {self.output[self.seen:]!r}")
+            if self.ended():
+                # What it printed last may still be on its way.
+                while self._read(0):
+                    pass
+                if re.compile(pattern).search(self.output, self.seen) is None:
+                    raise AssertionError(
+                        f"ended with status {self.process.returncode} before {pattern!r}; "
+                        f"it printed {self.output[self.seen:]!r}")
+                continue
+            self._read(min(left, 0.1))
+        before = self.output[self.seen:match.start()]
+        self.seen = match.end()
+        return before, match
+
+    def expect_text(self, text, limit=LIMIT):
+        """Waits for `text` after what was seen so far and returns what came before it."""
+        return self.expect(re.escape(text), limit)[0]
+
+    def quiet_for(self, seconds):
+        """True when nothing more is printed for `seconds`."""
+        deadline = time.monotonic() + seconds
+        size = len(self.output)
+        while time.monotonic() < deadline:
+            self._read(deadline - time.monotonic())
+        return len(self.output) == size
+
+    def settings(self):
+        return termios.tcgetattr(self.slave)
+
+    def ended(self):
+        return self.process.poll() is not None
+
+    def wait_until(self, check, limit=LIMIT):
+        """Waits until `check()` holds, reading the output meanwhile; false at the time limit, or
+        at once when the shell has ended and it does not hold."""
+        deadline = time.monotonic() + limit
+        while not check():
+            if time.monotonic() > deadline:
+                return False
+            if self.ended():
+                while self._read(0):
+                    pass
+                return check()
+            self._read(0.005)
+        return True
+
+    def in_key_mode(self):
+        return not self.settings()[3] & (termios.ICANON | termios.ECHO)
+
+    def send(self, data):
+        os.write(self.master, data)
+
+
+def stage(n, posl):
+    return b"dlina = %d\r\n%s\r\n" % (n, posl)
+
+
+RESULT = b"Poluchivshajasja posledovatel'nost':\r\n" + THUE_MORSE + b"\r\n"
+
+
+class Session:
+    """The terminals of one test, each closed when the test ends (close_all), and the steps that
+    the tests take with them. `program` is what conftest.py read of the program under test."""
+
+    def __init__(self, program):
+        self.program = program
+        self.terminals = []
+
+    def open(self, args, controlling=True, env=None):
+        """A terminal running `args`, closed with the others at the end."""
+        term = Terminal(args, controlling=controlling, env=env)
+        self.terminals.append(term)
+        return term
+
+    def close_all(self):
+        for term in self.terminals:
+            term.close()
+
+    def start(self, *shell_options, env=None, command=None):
+        """Starts posl, or a `command` that runs it, as the job of a job shell in a new
+        terminal, with the variables `env` (UTF-8 keys by default) added to the environment."""
+        term = self.open([sys.executable, JOB_SHELL, *shell_options,
+                          *(command or [self.program.posl])],
+                         env=dict(os.environ, **(env or UTF8)))
+        term.pid = int(term.expect(rb"pid=(\d+)\r\n")[1].group(1))
+        return term
+
+    def answer(self, term):
+        term.expect_text(b"(0/1)\r\n")
+        term.send(b"0\r")
+        term.expect_text(b"(y/n)\r\n")
+        term.send(b"y\r")
+        # The terminal echoes what was typed at the questions, as usual.
+        assert term.expect_text(stage(1, b"0")) == b"y\r\n"
+
+    def at_first_pause(self, *shell_options, env=None):
+        """Starts posl, answers 0 and y, and returns the terminal waiting at the first pause."""
+        term = self.start(*shell_options, env=env)
+        self.answer(term)
+        assert_at_pause(term)
+        return term
+
+
+def assert_at_pause(term):
+    """The prompt comes next, and the program reads a key."""
+    assert term.expect_text(PROMPT) == b""
+    assert term.wait_until(term.in_key_mode), "no key mode at the pause"
+
+
+def assert_quiet(term, why):
+    """Nothing comes after what was seen, for a while."""
+    term.quiet_for(0.3)
+    assert term.output[term.seen:] == b"", why
+
+
+def assert_waiting(term):
+    assert_at_pause(term)
+    assert_quiet(term, "went on without a key")
+
+
+def assert_ended(term, status, settings=None):
+    """The run ends with `status`, the terminal's settings given back: those it was found with,
+    or `settings`."""
+    term.expect_text(b"status=%d\r\n" % status)
+    assert term.settings() == (settings or term.original)
+
+
+def finish(term, pauses_left, settings=None):
+    """Answers the pause at hand and the `pauses_left` after it, one key each, and checks the end
+    of the run, as assert_ended does."""
+    for _ in range(pauses_left):
+        assert term.wait_until(term.in_key_mode), "no key mode at a pause"
+        term.send(b"k")
+        term.expect_text(PROMPT)
+    assert term.wait_until(term.in_key_mode)
+    term.send(b"k")
+    assert_ended(term, 0, settings)

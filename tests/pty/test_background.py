@@ -1,0 +1,193 @@
+"""The terminal changing hands at the worst moments: a stop that lands between the program's
+check that it is in the foreground and its act on the terminal, continues that no SIGCONT
+announces, limits lowered under it, a SIGSTOP while a write blocks, and the signals that the C
+library keeps for itself.
+
+A stop lands exactly where a test wants it through the library that POSL_PTY names as
+stop_shim (see stop_shim.cpp): the tests that need it are skipped without it, as for a static
+program.
+"""
+import os
+import resource
+import signal
+import termios
+
+import pytest
+
+from terminal import (PLAIN_SIGNALS, PROMPT, THUE_MORSE, assert_ended, assert_quiet, finish,
+                      stage, unread)
+
+# A stop as the shell reports it: 128 and the signal's number.
+STOPPED = {sig: b"stopped=%d\r\n" % (128 + sig)
+           for sig in (signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)}
+EITHER = (signal.SIGTTIN, signal.SIGTTOU)
+
+
+def changed_by_the_shell(settings):
+    """Settings as a shell might set them while it has the terminal: another erase key."""
+    shell = [*settings[:6], list(settings[6])]
+    shell[6][termios.VERASE] = b"\x08"
+    return shell
+
+
+def start_stopping_at(session, place, *shell_options):
+    """Starts posl, which stops itself with SIGSTOP at `place` (WHEN:FUNCTION:N)."""
+    if not session.program.stop_shim:
+        pytest.skip("no stop_shim: a static program cannot have a library preloaded")
+    env = dict(PLAIN_SIGNALS, ASAN_OPTIONS=PLAIN_SIGNALS["ASAN_OPTIONS"] +
+               ":verify_asan_link_order=0")
+    # Only posl has the library, not the shell.
+    command = ["/bin/sh", "-c", 'LD_PRELOAD="$0" POSL_STOP_AT="$1" exec "$2"',
+               session.program.stop_shim, place, session.program.posl]
+    return session.start(*shell_options, env=env, command=command)
+
+
+# (name, where the stop lands, what comes before it at the first pause, the stops that the
+# program may then meet in the background). In the background the act is refused, the shell's
+# settings stay, and the program stops as any job that wants the terminal; after fg it goes on
+# as if nothing had happened.
+STOPS_BETWEEN = [
+    ("before the settings are read for key mode", "before:tcgetattr:1", "", EITHER),
+    ("before key mode is set", "before:tcsetattr:1", "", EITHER),
+    ("before the first read of a key", "before:read:1", "", (signal.SIGTTOU,)),
+    ("after Ctrl-Z and fg, before key mode is set again", "before:tcsetattr:3", "ctrl-z", EITHER),
+    ("after another job took the terminal, once the program is back in the foreground",
+     "after:tcdrain:1", "taken", (signal.SIGTTOU,)),
+]
+
+
+@pytest.mark.parametrize("place,before,stops", [row[1:] for row in STOPS_BETWEEN],
+                         ids=[row[0] for row in STOPS_BETWEEN])
+def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
+        session, place, before, stops):
+    term = start_stopping_at(session, place)
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    if before == "ctrl-z":
+        assert term.wait_until(term.in_key_mode)
+        term.send(b"\x1a")
+        term.expect_text(STOPPED[signal.SIGTSTP])
+        term.send(b"fg\r")
+        term.expect_text(b"fg\r\n")
+    elif before == "taken":
+        assert term.wait_until(term.in_key_mode)
+        os.kill(term.process.pid, signal.SIGUSR1)
+        term.expect_text(b"took\r\n")
+        termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
+        term.send(b"\r")
+        term.expect_text(STOPPED[signal.SIGTTOU])
+        term.send(b"fg\r")
+        term.expect_text(b"fg\r\n")
+    term.expect_text(STOPPED[signal.SIGSTOP])
+    # The shell takes the terminal with settings of its own, as bash does.
+    shell = changed_by_the_shell(term.original)
+    termios.tcsetattr(term.slave, termios.TCSANOW, shell)
+    term.send(b"bg\r")
+    term.expect_text(b"bg\r\n")
+    stop = term.expect(rb"stopped=(\d+)\r\n")[1].group(1)
+    assert int(stop) - 128 in stops
+    assert term.settings() == shell, "changed from the background"
+    assert_quiet(term, "went on in the background")
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    assert term.wait_until(term.in_key_mode), "no key mode after fg"
+    term.send(b"k")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
+    finish(term, 5, shell)
+
+
+def test_a_stop_just_before_the_settings_are_given_back_then_bg(session):
+    term = start_stopping_at(session, "before:tcsetattr:2")
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    for _ in range(6):
+        assert term.wait_until(term.in_key_mode)
+        term.send(b"k")
+        term.expect_text(PROMPT)
+    assert term.wait_until(term.in_key_mode)
+    term.send(b"k")
+    assert term.expect_text(STOPPED[signal.SIGSTOP]) == b"\r\n"
+    shell = changed_by_the_shell(term.original)
+    termios.tcsetattr(term.slave, termios.TCSANOW, shell)
+    term.send(b"bg\r")
+    term.expect_text(b"bg\r\n")
+    assert term.expect_text(STOPPED[signal.SIGTTOU]) == b""
+    assert term.settings() == shell, "changed from the background"
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    # What the shell set while the program was stopped is what the run ends with.
+    assert_ended(term, 0, shell)
+
+
+@pytest.mark.parametrize("how", ["--ignore", "--block"],
+                         ids=["SIGCONT ignored", "SIGCONT blocked"])
+def test_key_mode_comes_back_after_a_stop_that_no_sigcont_announces(session, how):
+    # Started with SIGCONT ignored or blocked, the program hears of no continue. Stopped at a
+    # pause, it finds the shell's settings when it goes on: the key that ends that pause is read
+    # as the terminal gives it, and from then on key mode is back.
+    term = session.at_first_pause(how, "CONT", env=PLAIN_SIGNALS)
+    os.kill(term.pid, signal.SIGSTOP)
+    term.expect_text(STOPPED[signal.SIGSTOP])
+    termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    term.send(b"\r")
+    assert term.expect_text(PROMPT) == b"\r\n" + b"\r\n" + stage(2, b"01")
+    assert term.wait_until(term.in_key_mode), "no key mode at the next pause"
+    assert_quiet(term, "went on without a key")
+    term.send(b"\x7f")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(4, b"0110")
+    finish(term, 4)
+
+
+@pytest.mark.parametrize("end", ["keys to the end", "Ctrl-C"])
+def test_a_descriptor_limit_of_one_at_a_pause_leaves_every_pause_waiting(session, end):
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    resource.prlimit(term.pid, resource.RLIMIT_NOFILE, (1, 1))
+    term.send(b"k")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
+    assert_quiet(term, "went on without a key")
+    if end == "Ctrl-C":
+        term.send(b"\x03")
+        assert_ended(term, 130)
+    else:
+        for n in (4, 8, 16, 32):
+            term.send(b"k")
+            assert term.expect_text(PROMPT) == b"\r\n" + stage(n, THUE_MORSE[:n])
+            assert_quiet(term, "went on without a key")
+        finish(term, 1)
+
+
+def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
+    # Ctrl-S, and a key makes the program write the next stage, which blocks. A SIGSTOP stops it
+    # there; the shell takes the terminal with its own settings; Ctrl-S again, then fg, and keys
+    # typed while the write still blocks must answer the next pauses, unechoed.
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    term.send(b"\x13k")
+    assert term.wait_until(lambda: unread(term.slave) == 0)
+    assert_quiet(term, "wrote with its output suspended")
+    os.kill(term.pid, signal.SIGSTOP)
+    termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
+    term.send(b"\x11")
+    term.expect_text(STOPPED[signal.SIGSTOP])
+    term.send(b"\x13fg\r")
+    assert term.wait_until(term.in_key_mode), "no key mode once continued"
+    term.send(b"ab")
+    term.send(b"\x11")
+    assert term.expect_text(stage(8, THUE_MORSE[:8]) + PROMPT) == (
+        b"fg\r\n" + b"\r\n" + stage(2, b"01") + PROMPT + b"\r\n" + stage(4, b"0110") + PROMPT +
+        b"\r\n")
+    assert term.in_key_mode()
+    assert_quiet(term, "went on without a key")
+    finish(term, 3)
+
+
+@pytest.mark.parametrize("sig", range(32, signal.SIGRTMIN))
+def test_the_signals_that_the_c_library_keeps_act_as_on_any_program(session, sig):
+    # The C library lets no program catch them (on Linux the numbers from 32 to below its
+    # SIGRTMIN), so nothing can give the terminal back first: they end the program at once, as
+    # they would end any other, the one limit that the README states for them.
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    os.kill(term.pid, sig)
+    term.expect_text(b"status=%d\r\n" % (128 + sig))
+    assert term.in_key_mode(), "given back after all: the README says not"

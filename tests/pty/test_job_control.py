@@ -1,0 +1,116 @@
+"""Ctrl-Z at a pause, then what a user does with the stopped job; the terminal changing hands
+while the program waits; changes made while it is stopped; Ctrl-Z right after a key."""
+import os
+import signal
+import termios
+import time
+
+import pytest
+
+from terminal import LIMIT, PLAIN_SIGNALS, assert_ended, finish, process_state, spin, without
+
+# (name, the stop signal, what the user tells the shell after the stop, the job shell's options);
+# SIGTSTP is Ctrl-Z at the keyboard, the others come from kill.
+STOPPED_JOBS = [
+    ("Ctrl-Z, fg, keys to the end", signal.SIGTSTP, ["fg"], []),
+    ("Ctrl-Z, kill %1", signal.SIGTSTP, ["kill"], []),
+    ("Ctrl-Z, bg, kill %1", signal.SIGTSTP, ["bg", "kill"], []),
+    ("Ctrl-Z, bg, fg, keys to the end", signal.SIGTSTP, ["bg", "fg"], []),
+    ("SIGTTIN, fg, keys to the end", signal.SIGTTIN, ["fg"], []),
+    ("SIGTTOU, kill %1", signal.SIGTTOU, ["kill"], []),
+    ("SIGTTOU ignored: Ctrl-Z, bg, fg", signal.SIGTSTP, ["bg", "fg"], ["--ignore", "TTOU"]),
+]
+
+
+@pytest.mark.parametrize("stop,steps,shell_options", [row[1:] for row in STOPPED_JOBS],
+                         ids=[row[0] for row in STOPPED_JOBS])
+def test_a_stopped_job_can_be_resumed_continued_and_ended(session, stop, steps, shell_options):
+    term = session.at_first_pause(*shell_options, env=PLAIN_SIGNALS)
+    if stop == signal.SIGTSTP:
+        term.send(b"\x1a")
+    else:
+        os.kill(term.pid, stop)
+    term.expect_text(b"stopped=%d\r\n" % (128 + stop))
+    assert term.settings() == term.original
+    for step in steps:
+        term.send(step.encode() + b"\r")
+        if step == "bg":
+            # Continued in the background, it stops again as soon as it wants a key, as any
+            # background reader does ("tty input"), and leaves the terminal alone.
+            term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTIN))
+            assert term.settings() == term.original
+    if steps[-1] == "fg":
+        finish(term, 6)
+    else:
+        assert_ended(term, 128 + signal.SIGTERM)
+
+
+@pytest.mark.parametrize("how", ["SIGSTOP, bg, a key", "another job takes the terminal, a key"])
+def test_nothing_is_done_from_the_background(session, how):
+    # At a pause the terminal changes hands without the program's knowing: a SIGSTOP and bg, or
+    # another job taking the foreground. The shell then sets its own settings and a key is
+    # typed; the program must stop as any job that would change its terminal, and leave the
+    # shell's settings alone, then go on once it is back in the foreground.
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    if how.startswith("SIGSTOP"):
+        os.kill(term.pid, signal.SIGSTOP)
+        term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGSTOP))
+    else:
+        os.kill(term.process.pid, signal.SIGUSR1)
+        term.expect_text(b"took\r\n")
+    shell = [*term.original[:6], list(term.original[6])]
+    shell[6][termios.VERASE] = b"\x08"
+    termios.tcsetattr(term.slave, termios.TCSANOW, shell)
+    if how.startswith("SIGSTOP"):
+        term.send(b"bg\r")
+    term.send(b"\r")
+    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTOU))
+    assert term.quiet_for(0.3)
+    assert term.settings() == shell
+    term.send(b"fg\r")
+    # The shell's change is kept, and given back at the end.
+    finish(term, 6, shell)
+
+
+@pytest.mark.parametrize("stop", [signal.SIGSTOP, signal.SIGTSTP], ids=["SIGSTOP", "Ctrl-Z"])
+def test_changes_made_while_the_program_is_stopped_are_kept(session, stop):
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    if stop == signal.SIGTSTP:
+        term.send(b"\x1a")
+    else:
+        os.kill(term.pid, stop)
+    term.expect_text(b"stopped=%d\r\n" % (128 + stop))
+    termios.tcsetattr(term.slave, termios.TCSANOW, without(term.settings(), termios.IXON))
+    term.send(b"fg\r")
+    assert term.wait_until(lambda: process_state(term.pid) != "T")
+    assert term.wait_until(term.in_key_mode)
+    assert not term.settings()[0] & termios.IXON, "the change was undone"
+    finish(term, 6, without(term.original, termios.IXON))
+
+
+def test_ctrl_z_right_after_a_key_never_leaves_the_terminal_changed(session):
+    # Ctrl-Z at delays from 0 to 500 us after a key, at every pause of whole runs: 60 samples
+    # however long they take, and more, up to 180, while a minute lasts. Each stop, and each
+    # run's end, must find the terminal as it was.
+    # In a sanitized build, LeakSanitizer stops the program with ptrace as it exits, and a
+    # Ctrl-Z just then livelocks the two; the sweep tests the terminal, not leaks.
+    budget = time.monotonic() + 60
+    sample = 0
+    while sample < 60 or (sample < 180 and time.monotonic() < budget):
+        term = session.start(env=PLAIN_SIGNALS)
+        session.answer(term)
+        while term.wait_until(lambda: term.in_key_mode() or term.ended()) and not term.ended():
+            term.send(b"k")
+            delay = 500e-6 * (sample * 7 % 64) / 63
+            spin(delay)
+            term.send(b"\x1a")
+            sample += 1
+            # After the last key the Ctrl-Z may reach the shell, which ignores it.
+            term.wait_until(lambda: b"stopped=" in term.output[term.seen:] or term.ended())
+            if not term.ended():
+                term.expect_text(b"stopped=148\r\n")
+                assert term.settings() == term.original, f"{delay * 1e6:.0f} us"
+                term.send(b"fg\r")
+        assert term.process.wait(timeout=LIMIT) == 0
+        assert term.settings() == term.original
+        term.close()

@@ -1,0 +1,141 @@
+"""Signals at a terminal: each that ends a program, at a pause and while a write blocks; many
+descriptors; a signal ignored from the start; two at once; a stop that a SIGCONT cancels."""
+import os
+import re
+import resource
+import signal
+
+import pytest
+
+from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, cpu_ticks, finish,
+                      process_state, spin, stage, unread)
+
+# Every signal whose default action ends a program, the fault signals sent by kill included.
+FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
+         signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGUSR1, signal.SIGSEGV,
+         signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGTERM, signal.SIGSTKFLT,
+         signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
+         signal.SIGPWR, signal.SIGSYS, signal.SIGRTMIN + 1, signal.SIGRTMAX]
+
+
+def name_of(sig):
+    return signal.Signals(sig).name if sig < signal.SIGRTMIN else f"RT {sig}"
+
+
+@pytest.mark.parametrize("sig", FATAL, ids=name_of)
+def test_a_fatal_signal_at_a_pause_restores_the_terminal_then_acts(session, sig):
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    os.kill(term.pid, sig)
+    assert_ended(term, 128 + sig)
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGTSTP],
+                         ids=name_of)
+def test_a_signal_acts_while_a_write_blocks(session, sig):
+    # Ctrl-S suspends the terminal's output; a key then makes the program write the next stage,
+    # which blocks. A signal must act at once all the same; what the shell says of it shows once
+    # Ctrl-Q lets the output go on.
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    term.send(b"\x13k")
+    # Once the key is read, nothing is left for the program to do but write.
+    assert term.wait_until(lambda: unread(term.slave) == 0)
+    assert_quiet(term, "wrote with its output suspended")
+    os.kill(term.pid, sig)
+    assert term.wait_until(
+        lambda: process_state(term.pid) == "T" if sig == signal.SIGTSTP
+        else not os.path.exists(f"/proc/{term.pid}")), "the signal did not act"
+    assert term.settings() == term.original
+    term.send(b"\x11")
+    if sig == signal.SIGTSTP:
+        assert term.expect_text(b"stopped=148\r\n") == b""
+        term.send(b"fg\r")
+        term.expect_text(b"fg\r\n")
+        assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
+        finish(term, 5)
+    else:
+        assert term.expect_text(b"status=%d\r\n" % (128 + sig)) == b""
+
+
+@pytest.mark.parametrize("end", ["keys to the end", "Ctrl-C"])
+def test_descriptors_numbered_past_any_fd_set_do_not_matter(session, end):
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard < 3100:
+        pytest.skip(f"the descriptor limit {hard} is too low")
+    term = session.at_first_pause("--descriptors", "3000", env=PLAIN_SIGNALS)
+    spent = cpu_ticks(term.pid)
+    assert_quiet(term, "went on without a key")
+    assert cpu_ticks(term.pid) - spent <= 5, "the pause spins"
+    if end == "Ctrl-C":
+        term.send(b"\x03")
+        assert_ended(term, 130)
+    else:
+        finish(term, 6)
+
+
+def test_a_signal_ignored_from_the_start_stays_ignored(session):
+    term = session.at_first_pause("--ignore", "USR1")
+    os.kill(term.pid, signal.SIGUSR1)
+    assert_quiet(term, "went on after an ignored signal")
+    assert term.in_key_mode()
+    finish(term, 6)
+
+
+# (what is sent, in order: a signal or keys; the stop that the shell then reports, if any,
+# after which it resumes the job with fg; the status it ends with, or None when the run goes on)
+TWO_AT_ONCE = [
+    ("Ctrl-C and Ctrl-Z in one write", [b"\x03\x1a"], None, 130),
+    ("INT, TERM", [signal.SIGINT, signal.SIGTERM], None, 130),
+    ("HUP, TERM", [signal.SIGHUP, signal.SIGTERM], None, 129),
+    ("TSTP, XCPU", [signal.SIGTSTP, signal.SIGXCPU], signal.SIGTSTP, 128 + signal.SIGXCPU),
+    ("TSTP, TTIN", [signal.SIGTSTP, signal.SIGTTIN], signal.SIGTSTP, None),
+]
+
+
+@pytest.mark.parametrize("gap", [0, 20e-6], ids=["sent back to back", "sent 20 us apart"])
+@pytest.mark.parametrize("sends,stop,status", [row[1:] for row in TWO_AT_ONCE],
+                         ids=[row[0] for row in TWO_AT_ONCE])
+def test_two_signals_act_as_on_a_plain_program(session, sends, stop, status, gap):
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    for what in sends:
+        if isinstance(what, bytes):
+            term.send(what)
+        else:
+            try:
+                os.kill(term.pid, what)
+            except ProcessLookupError:
+                pass  # the first signal has ended it already
+        spin(gap)
+    if stop is not None:
+        term.expect_text(b"stopped=%d\r\n" % (128 + stop))
+        assert term.settings() == term.original
+        term.send(b"fg\r")
+    if status is None:
+        finish(term, 6)
+    else:
+        assert_ended(term, status)
+
+
+@pytest.mark.parametrize("run", range(3))
+@pytest.mark.parametrize("gap", [0, 10e-6, 20e-6, 50e-6],
+                         ids=["sent back to back", "sent 10 us apart", "sent 20 us apart",
+                              "sent 50 us apart"])
+def test_a_stop_that_a_sigcont_cancels_stops_nothing(session, gap, run):
+    # SIGTSTP, then SIGCONT a little later. If the stop acted first, the SIGCONT continued the
+    # program in the background, where it stops again as a job that wants the terminal: as a
+    # reader, or, when the SIGCONT came before the shell had taken the terminal back, as one
+    # whose terminal another job took meanwhile; if not, it still waits at its pause, in key
+    # mode. Either way it must not stay stopped by the SIGTSTP.
+    if session.program.without_signalfd:
+        pytest.skip("cannot hold without signalfd: the stop is sent again from a handler, and a "
+                    "SIGCONT that comes just before that is lost")
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    os.kill(term.pid, signal.SIGTSTP)
+    spin(gap)
+    os.kill(term.pid, signal.SIGCONT)
+    assert term.wait_until(lambda: term.quiet_for(0.3))
+    reports = re.findall(rb"stopped=(\d+)", term.output[term.seen:])
+    if process_state(term.pid) == "T":
+        assert reports[-1:] in ([b"%d" % (128 + signal.SIGTTIN)], [b"%d" % (128 + signal.SIGTTOU)])
+    else:
+        assert term.in_key_mode(), "not in key mode at the pause"
+        assert re.sub(rb"stopped=\d+\r\n", b"", term.output[term.seen:]) == b""
