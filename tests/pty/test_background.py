@@ -3,8 +3,8 @@ check that it is in the foreground and its act on the terminal, continues that n
 announces, limits lowered under it, a SIGSTOP while a write blocks, and the signals that the C
 library keeps for itself.
 
-A stop lands exactly where a test wants it through the library that POSL_PTY names as
-stop_shim (see stop_shim.cpp): the tests that need it are skipped without it, as for a static
+A stop lands exactly where a test wants it through the library that POSL_TEST names as
+stop_shim_file (see stop_shim.cpp): the tests that need it are skipped without it, as for a static
 program.
 """
 import os
@@ -33,7 +33,7 @@ def changed_by_the_shell(settings):
 def start_stopping_at(session, place, *shell_options):
     """Starts posl, which stops itself with SIGSTOP at `place` (WHEN:FUNCTION:N)."""
     if not session.program.stop_shim:
-        pytest.skip("no stop_shim: a static program cannot have a library preloaded")
+        pytest.skip("no stop_shim_file: a static program cannot have a library preloaded")
     env = dict(PLAIN_SIGNALS, ASAN_OPTIONS=PLAIN_SIGNALS["ASAN_OPTIONS"] +
                ":verify_asan_link_order=0")
     # Only posl has the library, not the shell.

@@ -4,20 +4,13 @@ plain Windows (PE32 for Intel 80386, the console subsystem, no DLL beyond those 
 has), with its version details and manifest, and the release archive that holds it with the
 README and the licence.
 
-Usage: windows_exe_test.py OBJDUMP POSL_EXE ARCHIVE VERSION
+POSL_TEST names "objdump_program", "exe_file", "archive_file" and "version".
 """
 import os
 import re
 import struct
 import subprocess
-import sys
-import unittest
 import zipfile
-
-OBJDUMP = ""
-POSL_EXE = ""
-ARCHIVE = ""
-VERSION = ""
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 RT_VERSION, RT_MANIFEST = 16, 24
 # The Windows versions that a manifest can name, Vista to 10 and 11.
@@ -90,61 +83,65 @@ def version_strings(info):
     return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF), strings
 
 
-def objdump(*flags):
-    return subprocess.run([OBJDUMP, *flags, POSL_EXE], check=True, capture_output=True,
-                          text=True).stdout
+def assert_matches(text, pattern):
+    assert re.search(pattern, text), f"no {pattern!r} in {text!r}"
 
 
-class WindowsExecutable(unittest.TestCase):
-    def test_is_a_self_contained_32_bit_console_program(self):
-        headers = objdump("-p")
-        self.assertIn("file format pei-i386", headers)
-        self.assertRegex(headers, r"Magic\s+010b\s+\(PE32\)")
-        self.assertRegex(headers, r"Subsystem\s+00000003\s+\(Windows CUI\)")
-        dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
-        self.assertTrue(dlls, "no imports found")
-        self.assertLessEqual(dlls, SYSTEM_DLLS)
-
-    def test_is_stripped(self):
-        sections = re.findall(r"^\s*\d+\s+(\S+)", objdump("-h"), re.MULTILINE)
-        self.assertIn(".text", sections)
-        self.assertEqual([s for s in sections if s.startswith(".debug")], [])
-        self.assertIn("SYMBOL TABLE:\nno symbols\n", objdump("-t"))
-
-    def test_has_its_version_details_and_a_manifest(self):
-        with open(POSL_EXE, "rb") as exe:
-            found = resources(exe.read())
-        self.assertIn((RT_VERSION, 1), found)
-        fixed, strings = version_strings(found[(RT_VERSION, 1)])
-        major, minor, patch = (int(n) for n in VERSION.split("."))
-        self.assertEqual(fixed, (major, minor, patch, 0))
-        self.assertEqual({key: strings.get(key) for key in (
-            "FileVersion", "ProductVersion", "ProductName", "InternalName", "OriginalFilename")},
-            {"FileVersion": VERSION, "ProductVersion": VERSION, "ProductName": "posl",
-             "InternalName": "posl", "OriginalFilename": "posl.exe"})
-        self.assertTrue(strings.get("FileDescription"))
-        manifest = found[(RT_MANIFEST, 1)].decode()
-        self.assertRegex(manifest, r'<requestedExecutionLevel level="asInvoker"')
-        self.assertEqual(set(re.findall(r'<supportedOS Id="\{([^}]*)\}"', manifest)), SUPPORTED_OS)
-
-    def test_the_release_archive_holds_the_program_the_readme_and_the_licence(self):
-        top = os.path.basename(ARCHIVE)[:-len(".zip")]
-        with zipfile.ZipFile(ARCHIVE) as archive:
-            self.assertEqual(sorted(archive.namelist()),
-                             [f"{top}/LICENSE.txt", f"{top}/README.txt", f"{top}/posl.exe"])
-            licence = archive.read(f"{top}/LICENSE.txt")
-            with open(POSL_EXE, "rb") as exe:
-                self.assertEqual(archive.read(f"{top}/posl.exe"), exe.read())
-            # Every Notepad shows a README with a byte order mark and CRLF line ends as it is.
-            readme = archive.read(f"{top}/README.txt")
-        self.assertTrue(readme.startswith(b"\xef\xbb\xbf# posl\r\n"))
-        self.assertNotRegex(readme, rb"[^\r]\n")
-        self.assertTrue(readme.endswith(b"\r\n"))
-        self.assertTrue(licence.startswith(b"MIT License\r\n"))
-        self.assertNotRegex(licence, rb"[^\r]\n")
+def assert_no_match(text, pattern):
+    assert not re.search(pattern, text), f"{pattern!r} in {text!r}"
 
 
-if __name__ == "__main__":
-    OBJDUMP, POSL_EXE, ARCHIVE, VERSION = sys.argv[1:5]
-    del sys.argv[1:5]
-    unittest.main()
+def objdump(setup, *flags):
+    return subprocess.run([setup["objdump_program"], *flags, setup["exe_file"]], check=True,
+                          capture_output=True, text=True).stdout
+
+
+def test_is_a_self_contained_32_bit_console_program(setup):
+    headers = objdump(setup, "-p")
+    assert "file format pei-i386" in headers
+    assert_matches(headers, r"Magic\s+010b\s+\(PE32\)")
+    assert_matches(headers, r"Subsystem\s+00000003\s+\(Windows CUI\)")
+    dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
+    assert dlls, "no imports found"
+    assert dlls <= SYSTEM_DLLS
+
+
+def test_is_stripped(setup):
+    sections = re.findall(r"^\s*\d+\s+(\S+)", objdump(setup, "-h"), re.MULTILINE)
+    assert ".text" in sections
+    assert [s for s in sections if s.startswith(".debug")] == []
+    assert "SYMBOL TABLE:\nno symbols\n" in objdump(setup, "-t")
+
+
+def test_has_its_version_details_and_a_manifest(setup):
+    with open(setup["exe_file"], "rb") as exe:
+        found = resources(exe.read())
+    assert (RT_VERSION, 1) in found
+    fixed, strings = version_strings(found[(RT_VERSION, 1)])
+    major, minor, patch = (int(n) for n in setup["version"].split("."))
+    assert fixed == (major, minor, patch, 0)
+    names = ("FileVersion", "ProductVersion", "ProductName", "InternalName", "OriginalFilename")
+    assert {key: strings.get(key) for key in names} == {
+        "FileVersion": setup["version"], "ProductVersion": setup["version"],
+        "ProductName": "posl", "InternalName": "posl", "OriginalFilename": "posl.exe"}
+    assert strings.get("FileDescription")
+    manifest = found[(RT_MANIFEST, 1)].decode()
+    assert_matches(manifest, r'<requestedExecutionLevel level="asInvoker"')
+    assert set(re.findall(r'<supportedOS Id="\{([^}]*)\}"', manifest)) == SUPPORTED_OS
+
+
+def test_the_release_archive_holds_the_program_the_readme_and_the_licence(setup):
+    top = os.path.basename(setup["archive_file"])[:-len(".zip")]
+    with zipfile.ZipFile(setup["archive_file"]) as archive:
+        assert sorted(archive.namelist()) == [f"{top}/LICENSE.txt", f"{top}/README.txt",
+                                              f"{top}/posl.exe"]
+        licence = archive.read(f"{top}/LICENSE.txt")
+        with open(setup["exe_file"], "rb") as exe:
+            assert archive.read(f"{top}/posl.exe") == exe.read()
+        # Every Notepad shows a README with a byte order mark and CRLF line ends as it is.
+        readme = archive.read(f"{top}/README.txt")
+    assert readme.startswith(b"\xef\xbb\xbf# posl\r\n")
+    assert_no_match(readme, rb"[^\r]\n")
+    assert readme.endswith(b"\r\n")
+    assert licence.startswith(b"MIT License\r\n")
+    assert_no_match(licence, rb"[^\r]\n")

@@ -1,0 +1,23 @@
+# posl_pytest(NAME FILE [KEY VALUE]...): a test, NAME, that runs the Python tests of FILE under
+# pytest, set up (POSL_TEST, see tests/conftest.py) with each KEY as its VALUE; a VALUE may be a
+# generator expression, and true, false and numbers stay JSON's own.
+find_program(PYTEST_COMMAND NAMES pytest-3 pytest)
+function(posl_pytest name file)
+  set(items)
+  # By index, since a list would drop an empty VALUE.
+  math(EXPR last "${ARGC} - 1")
+  foreach(at RANGE 2 ${last} 2)
+    math(EXPR next "${at} + 1")
+    set(key "${ARGV${at}}")
+    set(value "${ARGV${next}}")
+    if(value MATCHES "^(true|false|[0-9]+)$")
+      list(APPEND items "\"${key}\": ${value}")
+    else()
+      list(APPEND items "\"${key}\": \"${value}\"")
+    endif()
+  endforeach()
+  list(JOIN items ", " json)
+  add_test(NAME ${name} COMMAND ${PYTEST_COMMAND} -q ${file})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+                       "PYTHONDONTWRITEBYTECODE=1;POSL_TEST={${json}}")
+endfunction()

@@ -1,0 +1,228 @@
+"""Checks a release that tools/release made: that it holds exactly its files, each of the kind
+and for the machine it names, that the checksums hold, that every archive is made as a
+reproducible one (root's members in sorted order, fixed modes, none dated after the release's
+time), and that lintian finds nothing to say of the Debian packages. The programs themselves run
+through the table of piped runs elsewhere, from what unpack_release.py lays out.
+
+POSL_TEST names "dist_dir", the release; "version"; "source_dir", its source; and
+"lintian_program".
+"""
+import gzip
+import hashlib
+import io
+import os
+import stat
+import struct
+import subprocess
+import sys
+import tarfile
+import time
+import zipfile
+from collections import namedtuple
+
+import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from targets import DEBIAN, STATIC  # noqa: E402
+
+Release = namedtuple("Release", "dist version source lintian")
+
+
+@pytest.fixture(scope="module")
+def release(setup):
+    return Release(setup["dist_dir"], setup["version"], setup["source_dir"],
+                   setup["lintian_program"])
+
+
+@pytest.fixture(scope="module")
+def when(release):
+    """The one time of the release: SOURCE_DATE_EPOCH, else that of the source's last commit."""
+    return int(subprocess.run([sys.executable, os.path.join(release.source, "tools", "pack.py"),
+                               "epoch"], capture_output=True, check=True, text=True).stdout)
+
+
+def names(version):
+    return ([f"posl_{version}_{target.arch}.deb" for target in DEBIAN] +
+            [f"posl-{version}-{target.system}-{target.machine}.tar.gz" for target in STATIC] +
+            [f"posl-{version}-win32.zip"])
+
+
+def source_file(release, name):
+    with open(os.path.join(release.source, name), "rb") as f:
+        return f.read()
+
+
+def deb_of(release, target):
+    return os.path.join(release.dist, f"posl_{release.version}_{target.arch}.deb")
+
+
+def elf_facts(program):
+    """The machine of an ELF program, whether it is 64-bit, whether it asks for a dynamic
+    loader, and whether it still has a symbol table."""
+    assert program[:4] == b"\x7fELF", "not an ELF file"
+    wide = program[4] == 2
+    machine = struct.unpack_from("<H", program, 18)[0]
+    if wide:
+        phoff, shoff = struct.unpack_from("<QQ", program, 32)
+        phsize, phnum, shsize, shnum = struct.unpack_from("<HHHH", program, 54)
+    else:
+        phoff, shoff = struct.unpack_from("<II", program, 28)
+        phsize, phnum, shsize, shnum = struct.unpack_from("<HHHH", program, 42)
+    interp = any(struct.unpack_from("<I", program, phoff + i * phsize)[0] == 3
+                 for i in range(phnum))
+    symtab = any(struct.unpack_from("<I", program, shoff + i * shsize + 4)[0] == 2
+                 for i in range(shnum))
+    return machine, wide, interp, symtab
+
+
+def dpkg_deb(*args):
+    return subprocess.run(["dpkg-deb", *args], capture_output=True, check=True).stdout
+
+
+def ar_members(path):
+    """Each member of an ar archive, such as a Debian package: (name, time, uid, gid)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"!<arch>\n", "not an ar archive"
+    found, at = [], 8
+    while at < len(data):
+        header = data[at:at + 60].decode()
+        found.append((header[:16].strip(), int(header[16:28]), int(header[28:34]),
+                      int(header[34:40])))
+        size = int(header[48:58])
+        at += 60 + size + size % 2
+    return found
+
+
+def tar_members(data):
+    with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+        return tar.getmembers()
+
+
+def assert_tar_members_fixed(members, when):
+    """What two builds of the same source could otherwise differ in: owners, modes, order and
+    times of an archive's members."""
+    names = [member.name for member in members]
+    assert names == sorted(names, key=lambda name: name.split("/")), "order"
+    for member in members:
+        assert (member.uid, member.gid) == (0, 0), member.name
+        assert member.uname in ("root", "") and member.gname in ("root", ""), member.name
+        wanted = 0o755 if member.isdir() or member.mode & 0o100 else 0o644
+        assert member.mode == wanted, f"{member.name}: {oct(member.mode)}"
+        assert member.mtime <= when, member.name
+
+
+by_arch = pytest.mark.parametrize("target", DEBIAN, ids=[target.arch for target in DEBIAN])
+by_machine = pytest.mark.parametrize("target", STATIC,
+                                     ids=[f"{t.system}-{t.machine}" for t in STATIC])
+
+
+def test_holds_exactly_the_release_files_and_their_checksums(release):
+    assert sorted(os.listdir(release.dist)) == sorted(names(release.version) + ["SHA256SUMS"])
+    with open(os.path.join(release.dist, "SHA256SUMS")) as sums:
+        listed = dict(reversed(line.split()) for line in sums)
+    assert sorted(listed) == sorted(names(release.version))
+    for name, digest in listed.items():
+        with open(os.path.join(release.dist, name), "rb") as f:
+            assert hashlib.sha256(f.read()).hexdigest() == digest, name
+    done = subprocess.run(["sha256sum", "-c", "--strict", "SHA256SUMS"], cwd=release.dist,
+                          capture_output=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+@by_machine
+def test_each_tarball_is_a_folder_of_the_program_for_its_machine(release, target):
+    folder = f"posl-{release.version}-{target.system}-{target.machine}"
+    with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
+        assert sorted(tar.getnames()) == sorted(
+            [folder] + [f"{folder}/{name}" for name in ("posl", "posl.1", "README.md", "LICENSE")])
+        program = tar.extractfile(f"{folder}/posl").read()
+        assert tar.getmember(f"{folder}/posl").mode & 0o111
+        for name in ("README.md", "LICENSE"):
+            assert tar.extractfile(f"{folder}/{name}").read() == source_file(release, name)
+        assert f'"posl {release.version}"'.encode() in tar.extractfile(f"{folder}/posl.1").read()
+    if target.macho_cpu is not None:
+        assert program[:4] == b"\xcf\xfa\xed\xfe"  # 64-bit Mach-O
+        assert struct.unpack_from("<I", program, 4)[0] == target.macho_cpu
+    else:
+        # The machine, whether it is 64-bit, a dynamic loader, a symbol table.
+        assert elf_facts(program) == (target.elf_machine, target.wide, False, False)
+
+
+@by_arch
+def test_each_debian_package_holds_the_program_for_its_architecture(release, target):
+    deb = deb_of(release, target)
+    fields = dpkg_deb("-f", deb).decode()
+    for field in ("Package: posl", f"Version: {release.version}", f"Architecture: {target.arch}",
+                  "Section: math", "Priority: optional",
+                  "Maintainer: The posl authors <posl@example.org>"):
+        assert field + "\n" in fields
+    depends = dpkg_deb("-f", deb, "Depends").decode().strip().split(", ")
+    assert sorted(d.split()[0] for d in depends) == ["libc6", "libgcc-s1", "libstdc++6"]
+    files = [line.split()[-1] for line in dpkg_deb("-c", deb).decode().splitlines()]
+    assert sorted(f for f in files if not f.endswith("/")) == sorted(
+        ["./usr/bin/posl", "./usr/share/man/man1/posl.1.gz", "./usr/share/doc/posl/copyright",
+         "./usr/share/doc/posl/changelog.gz"])
+    with tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", deb))) as tar:
+        program = tar.extractfile("./usr/bin/posl").read()
+        page = gzip.decompress(tar.extractfile("./usr/share/man/man1/posl.1.gz").read())
+        copyright_file = tar.extractfile("./usr/share/doc/posl/copyright").read()
+    # The machine, whether it is 64-bit, a dynamic loader, a symbol table.
+    assert elf_facts(program) == (target.elf_machine, target.wide, True, False)
+    assert f'"posl {release.version}"'.encode() in page
+    assert copyright_file.startswith(
+        b"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+    assert b"Copyright: 2026 The posl authors\nLicense: Expat\n" in copyright_file
+
+
+@by_arch
+def test_lintian_has_nothing_to_say_of_the_package(release, target):
+    done = subprocess.run([release.lintian, "--pedantic", "-I", "--display-experimental",
+                           deb_of(release, target)], capture_output=True, text=True)
+    assert done.stdout == ""
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_the_windows_archive_carries_the_licence(release):
+    folder = f"posl-{release.version}-win32"
+    with zipfile.ZipFile(os.path.join(release.dist, folder + ".zip")) as archive:
+        assert sorted(archive.namelist()) == sorted(
+            f"{folder}/{name}" for name in ("posl.exe", "README.txt", "LICENSE.txt"))
+        assert archive.read(f"{folder}/LICENSE.txt") == \
+            source_file(release, "LICENSE").replace(b"\n", b"\r\n")
+
+
+@by_machine
+def test_each_tarball_is_reproducible(release, when, target):
+    name = f"posl-{release.version}-{target.system}-{target.machine}.tar.gz"
+    with open(os.path.join(release.dist, name), "rb") as f:
+        packed = f.read()
+    assert struct.unpack_from("<I", packed, 4)[0] == 0, "gzip's time"
+    assert_tar_members_fixed(tar_members(gzip.decompress(packed)), when)
+
+
+@by_arch
+def test_each_debian_package_is_reproducible(release, when, target):
+    deb = deb_of(release, target)
+    for name, mtime, uid, gid in ar_members(deb):
+        assert mtime <= when, name
+        assert (uid, gid) == (0, 0), name
+    assert_tar_members_fixed(tar_members(dpkg_deb("--ctrl-tarfile", deb)), when)
+    data = tar_members(dpkg_deb("--fsys-tarfile", deb))
+    assert_tar_members_fixed(data, when)
+    # As dpkg-gencontrol counts, whatever the filesystem: each file's size in KiB, rounded up,
+    # and one KiB for each folder, the control folder among them.
+    size = sum(-(-m.size // 1024) if m.isreg() else 1 for m in data) + 1
+    assert dpkg_deb("-f", deb, "Installed-Size").decode().strip() == str(size)
+
+
+def test_the_windows_archive_is_reproducible(release, when):
+    with zipfile.ZipFile(os.path.join(release.dist, f"posl-{release.version}-win32.zip")) as zip_:
+        infos = zip_.infolist()
+    assert [i.filename for i in infos] == sorted(i.filename for i in infos), "order"
+    for info in infos:
+        # The release's time in UTC, to the two seconds that a zip can tell.
+        assert info.date_time == time.gmtime(when - when % 2)[:6], info.filename
+        assert info.extra == b"", "no owner, no other time"
+        wanted = 0o755 if info.filename.endswith(".exe") else 0o644
+        assert info.external_attr >> 16 == stat.S_IFREG | wanted, info.filename

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Runs the Windows build under Wine in a real terminal (tmux) and checks that every pause holds
+the program until a key is pressed.
+
+Wine draws its console with escape sequences, so this test reads the screen that tmux keeps
+rather than the raw bytes. It types only once Wine's console has taken the terminal into its own
+mode: before that the terminal's line discipline would echo the keys and turn Enter into a line
+feed, which the console does not take for Enter.
+
+POSL_TEST names "wine_program", a script that starts the Windows build under Wine; "prompt",
+what each pause prints; and "wine_cmd_program", one that starts it from Wine's command
+interpreter, for the tests of a refused argument, where it matters whether the program is alone
+on its console ("" when there is none).
+"""
+import os
+import shlex
+import subprocess
+import termios
+import time
+
+import pytest
+REFUSAL = "posl: nedopustimyj argument '--x'; spravka: posl --help"
+LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its prefix
+
+
+class Screen:
+    made = 0  # screens so far in this process: each has a tmux server of its own
+
+    def __init__(self, command):
+        Screen.made += 1
+        self.socket = f"posl-wine-{os.getpid()}-{Screen.made}"
+        self.tmux("new-session", "-d", "-x", "220", "-y", "60", command)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], check=True,
+                              capture_output=True, text=True).stdout
+
+    def text(self):
+        return self.tmux("capture-pane", "-p", "-t", "0")
+
+    def wait_until(self, check, what):
+        deadline = time.monotonic() + LIMIT
+        while not check(self.text()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} on the screen:\n{self.text()}")
+            time.sleep(0.05)
+
+    def in_console_mode(self):
+        """True once the console reads the terminal key by key, as Wine's does."""
+        tty = self.tmux("display-message", "-p", "-t", "0", "#{pane_tty}").strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return not termios.tcgetattr(fd)[3] & termios.ICANON
+        finally:
+            os.close(fd)
+
+    def type(self, *keys):
+        self.tmux("send-keys", "-t", "0", *keys)
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+
+@pytest.fixture
+def screens():
+    """Opens terminals, each running a command that then prints its status; closes every one."""
+    opened = []
+
+    def screen(*command):
+        opened.append(Screen(f"{shlex.join(command)}; echo status=$?; sleep {LIMIT}"))
+        return opened[-1]
+    yield screen
+    for screen in opened:
+        screen.close()
+
+
+def test_each_pause_holds_the_program_until_a_key(setup, screens):
+    prompt = setup["prompt"]
+    screen = screens(setup["wine_program"])
+    screen.wait_until(lambda s: "(0/1)" in s and screen.in_console_mode(), "first question")
+    screen.type("0", "Enter")
+    screen.wait_until(lambda s: "(y/n)" in s, "second question")
+    screen.type("y", "Enter")
+    for pauses in range(1, 8):
+        screen.wait_until(lambda s: s.count(prompt) == pauses, f"pause {pauses}")
+        time.sleep(0.5)
+        held = screen.text()
+        assert held.count(prompt) == pauses, "went on without a key"
+        assert held.count("dlina = ") == min(pauses, 6)
+        assert "status=" not in held
+        screen.type("k")
+    screen.wait_until(lambda s: "status=0" in s, "exit status 0")
+    assert "0110100110010110100101100110100110010110011010010110100110010110" in screen.text()
+
+
+@pytest.fixture
+def wine_cmd(setup):
+    if not setup["wine_cmd_program"]:
+        pytest.skip("no script for the command interpreter given")
+    return setup["wine_cmd_program"]
+
+
+def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens, wine_cmd):
+    # As after a drop on posl.exe: the console was made for it, and closes when it ends.
+    screen = screens(setup["wine_program"], "--x")
+    screen.wait_until(lambda s: REFUSAL in s and setup["prompt"] in s, "refusal and prompt")
+    time.sleep(0.5)
+    assert "status=" not in screen.text(), "ended without a key"
+    screen.type("k")
+    screen.wait_until(lambda s: "status=2" in s, "exit status 2")
+
+
+def test_from_the_command_interpreter_it_ends_at_once(setup, screens, wine_cmd):
+    screen = screens(wine_cmd, "--x")
+    screen.wait_until(lambda s: "status=2" in s, "exit status 2 without a key")
+    assert REFUSAL in screen.text()
+    assert setup["prompt"] not in screen.text()
