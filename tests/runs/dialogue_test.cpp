@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cube_search.h"
 #include "run_posl.h"
 
 namespace {
@@ -102,18 +103,6 @@ std::string result_of(const std::string& input) {
   return run.out.substr(from, run.out.find('\n', from) - from);
 }
 
-// Whether some segment of `s` occurs three times in a row, by trying every place and length.
-bool has_cube(const std::string& s) {
-  for (std::size_t len = 1; 3 * len <= s.size(); ++len) {
-    for (std::size_t i = 0; i + 3 * len <= s.size(); ++i) {
-      if (s.compare(i, len, s, i + len, len) == 0 && s.compare(i, len, s, i + 2 * len, len) == 0) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 TEST(Dialogue, AnswersTheExercise) {
   struct Start {
     const char* input;
@@ -136,28 +125,20 @@ TEST(Dialogue, AnswersTheExercise) {
   }
 }
 
-TEST(Dialogue, CubeSearchFindsCubes) {
-  for (const char* s : {"000", "1011011011", "01101001011011011"}) {
-    SCOPED_TRACE(s);
-    EXPECT_TRUE(has_cube(s));
-  }
-  EXPECT_FALSE(has_cube("00100"));
+TEST(Dialogue, SaysSoWhenItsOutputCannotBeWritten) {
+  const Outcome run = run_posl("0\ny\n", Input::kPipe, Output::kDevFull);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "posl: ne udalos' vyvesti tekst na standartnyj vyvod\n");
+  EXPECT_EQ(run.exit_code, 1);
 }
 
-TEST(Dialogue, EndsSoundlyInBadSurroundings) {
-  const std::string failure = "posl: ne udalos' vyvesti tekst na standartnyj vyvod\n";
-  {
-    SCOPED_TRACE("output to a full device");
-    const Outcome run = run_posl("0\ny\n", Input::kPipe, Output::kDevFull);
-    EXPECT_EQ(run.err, failure);
-    EXPECT_EQ(run.exit_code, 1);
-  }
-  {
-    SCOPED_TRACE("output to a pipe nobody reads");
-    const Outcome run = run_posl("0\ny\n", Input::kPipe, Output::kBrokenPipe);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_TRUE(run.signal == SIGPIPE || run.exit_code == 1);
-  }
+TEST(Dialogue, EndsWhenNobodyReadsItsOutput) {
+  const Outcome run = run_posl("0\ny\n", Input::kPipe, Output::kBrokenPipe);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_TRUE(run.signal == SIGPIPE || run.exit_code == 1);
+}
+
+TEST(Dialogue, RunsWholeOnNoInputAtAll) {
   for (Input in : {Input::kClosed, Input::kDevNull}) {
     SCOPED_TRACE(in == Input::kClosed ? "input closed" : "input from /dev/null");
     const Outcome run = run_posl("", in);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -49,6 +50,9 @@ TEST(InvPosl, ComplementsEveryCharacter) {
 }
 
 TEST(InvPosl, LeavesTheCallersSequenceAlone) {
+  // It works on a copy of its own: a reference in its place could change the caller's.
+  static_assert(std::is_same_v<decltype(&inv_posl), std::string (*)(std::string)>,
+                "inv_posl takes the sequence by value");
   const std::string original = "01101001";
   std::string posl = original;
   const std::string result = inv_posl(posl);
