@@ -20,6 +20,7 @@
 
 namespace {
 
+// The signals taken over, and what to put back; the handlers read it, so it lives here.
 struct Guard {
   bool taken = false;
   sigset_t guarded;   // the signals that end or stop the program, which the guard's handler has
