@@ -1,5 +1,7 @@
 #include "dialogue/pause/foreground_only_posix.h"
 
+// POSIX declares the signal functions in <signal.h>, which <csignal> need not take in.
+#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <unistd.h>
 
 #include <array>
