@@ -52,8 +52,7 @@ def members(folder):
     top = os.path.basename(os.path.normpath(folder))
     found = [(folder, top)]
     for here, folders, files in os.walk(folder):
-        folders.sort()
-        for name in sorted(folders + files):
+        for name in folders + files:
             path = os.path.join(here, name)
             found.append((path, top + "/" + os.path.relpath(path, folder)))
     return sorted(found, key=lambda member: member[1].split("/"))
@@ -95,7 +94,7 @@ def pack_zip(folder, out, when):
             info.external_attr = (stat.S_IFREG | mode_of(path)) << 16
             info.compress_type = zipfile.ZIP_DEFLATED
             with open(path, "rb") as content:
-                archive.writestr(info, content.read(), compresslevel=9)
+                archive.writestr(info, content.read())
 
 
 def pack_deb(staged, out, debian, strip, arch, when):

@@ -79,9 +79,10 @@ Reading Pauses::KeyReader::next_byte(int& byte) {
     return Reading::kGoesOn;
   }
   catch_up_with_continues();
-  if (!owns_terminal(fd_) || !in_key_mode()) {
+  if (!in_key_mode()) {
     return Reading::kLost;
   }
+  // The kernel tells whether the terminal is still the program's to read.
   unsigned char got = 0;
   ForegroundOnly only;
   const ssize_t count = read(fd_, &got, 1);

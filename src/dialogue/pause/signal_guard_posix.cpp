@@ -223,7 +223,7 @@ bool is_pending(int sig) {
   return sigpending(&pending) == 0 && sigismember(&pending, sig) == 1;
 }
 
-bool is_guarded(int sig) { return guard.taken && guard.changed.at(sig); }
+bool is_guarded(int sig) { return guard.taken && guard.changed[sig]; }
 
 void unguard_signals() {
   if (!guard.taken) {

@@ -4,14 +4,13 @@
 #include <ctime>
 
 // The signals while the terminal may be in key mode: every one whose default action ends or stops
-// the program gives the terminal back before it acts, as it would have acted, at any moment of
-// the run. Signals that the program was started to ignore or to block stay so, and so do those
-// that the C library keeps for itself (on Linux, the numbers between 31 and SIGRTMIN), which it
-// lets no program catch. While the wait
-// holds them they wait; otherwise a handler gives the terminal back and lets each act at once,
-// in the order in which they came, also while a write blocks. A stop that a SIGCONT cancels
-// stops nothing, and after a stop key mode is taken again in the foreground. Where the kernel
-// can say that a held signal is pending (Linux's signalfd), held signals stay pending in the
+// the program gives the terminal back before it acts, as it would have acted, at any moment of the
+// run. Signals that the program was started to ignore or to block stay so, and so do those that the
+// C library keeps for itself (on Linux, from 32 to below SIGRTMIN), which it lets no program catch.
+// While the wait holds them they wait; otherwise a handler gives the terminal back and lets each
+// act at once, in the order in which they came, also while a write blocks. A stop that a SIGCONT
+// cancels stops nothing, and after a stop key mode is taken again in the foreground. Where the
+// kernel can say that a held signal is pending (Linux's signalfd), held signals stay pending in the
 // kernel until they are released; elsewhere, and when POSL_WITHOUT_SIGNALFD is defined, the
 // handlers act on them while the wait sleeps.
 
