@@ -7,8 +7,9 @@ rather than the raw bytes. It types only once Wine's console has taken the termi
 mode: before that the terminal's line discipline would echo the keys and turn Enter into a line
 feed, which the console does not take for Enter.
 
-POSL_TEST names "wine_program", a script that starts the Windows build under Wine; "prompt",
-what each pause prints; and "wine_cmd_program", one that starts it from Wine's command
+POSL_TEST names "wine_program", a script that starts the Windows build under Wine; says in
+"wine_pause" whether each pause is Wine's PAUSE or the program's own prompt; and names
+"wine_cmd_program", one that starts it from Wine's command
 interpreter, for the tests of a refused argument, where it matters whether the program is alone
 on its console ("" when there is none).
 """
@@ -19,7 +20,10 @@ import termios
 import time
 
 import pytest
-REFUSAL = "posl: nedopustimyj argument '--x'; spravka: posl --help"
+
+from expected import PAUSES, PROMPT, STAGE_LENGTH, THUE_MORSE, WINE_PROMPT, refused
+
+REFUSAL = refused("--x").rstrip("\n")
 LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its prefix
 
 
@@ -74,23 +78,27 @@ def screens():
         screen.close()
 
 
-def test_each_pause_holds_the_program_until_a_key(setup, screens):
-    prompt = setup["prompt"]
+@pytest.fixture
+def prompt(setup):
+    return WINE_PROMPT if setup["wine_pause"] else PROMPT
+
+
+def test_each_pause_holds_the_program_until_a_key(setup, screens, prompt):
     screen = screens(setup["wine_program"])
     screen.wait_until(lambda s: "(0/1)" in s and screen.in_console_mode(), "first question")
     screen.type("0", "Enter")
     screen.wait_until(lambda s: "(y/n)" in s, "second question")
     screen.type("y", "Enter")
-    for pauses in range(1, 8):
+    for pauses in range(1, PAUSES + 1):
         screen.wait_until(lambda s: s.count(prompt) == pauses, f"pause {pauses}")
         time.sleep(0.5)
         held = screen.text()
         assert held.count(prompt) == pauses, "went on without a key"
-        assert held.count("dlina = ") == min(pauses, 6)
+        assert held.count(STAGE_LENGTH) == min(pauses, PAUSES - 1)
         assert "status=" not in held
         screen.type("k")
     screen.wait_until(lambda s: "status=0" in s, "exit status 0")
-    assert "0110100110010110100101100110100110010110011010010110100110010110" in screen.text()
+    assert THUE_MORSE in screen.text()
 
 
 @pytest.fixture
@@ -100,18 +108,18 @@ def wine_cmd(setup):
     return setup["wine_cmd_program"]
 
 
-def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens, wine_cmd):
+def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens, wine_cmd, prompt):
     # As after a drop on posl.exe: the console was made for it, and closes when it ends.
     screen = screens(setup["wine_program"], "--x")
-    screen.wait_until(lambda s: REFUSAL in s and setup["prompt"] in s, "refusal and prompt")
+    screen.wait_until(lambda s: REFUSAL in s and prompt in s, "refusal and prompt")
     time.sleep(0.5)
     assert "status=" not in screen.text(), "ended without a key"
     screen.type("k")
     screen.wait_until(lambda s: "status=2" in s, "exit status 2")
 
 
-def test_from_the_command_interpreter_it_ends_at_once(setup, screens, wine_cmd):
+def test_from_the_command_interpreter_it_ends_at_once(screens, wine_cmd, prompt):
     screen = screens(wine_cmd, "--x")
     screen.wait_until(lambda s: "status=2" in s, "exit status 2 without a key")
     assert REFUSAL in screen.text()
-    assert setup["prompt"] not in screen.text()
+    assert prompt not in screen.text()
