@@ -99,7 +99,8 @@ def transcript(start, stages):
     return QUESTIONS + shown + result(start) + PROMPT + "\n"
 
 
-# The result from "0", the answer that the terminal tests type, and how many pauses a run with
-# its stages shown makes. Character n is the parity of the 1 bits of n.
+# The run of the answers 0 and y, which the terminal tests type: its result, in which character n
+# is the parity of the 1 bits of n, its stages and how many pauses it makes.
 THUE_MORSE = "".join(str(ones(n) % 2) for n in range(result_length("0")))
+STAGE_LENGTHS = stage_lengths("0")
 PAUSES = pauses("0", True)

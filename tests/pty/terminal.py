@@ -16,14 +16,10 @@ import sys
 import termios
 import time
 
-PROMPT = b"Press any key to continue . . ."
+import expected
+
 LIMIT = 30  # seconds to wait for anything the program should print; generous, for a loaded machine
-THUE_MORSE = b"0110100110010110100101100110100110010110011010010110100110010110"
-QUESTIONS = (b"Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
-             b"povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
-             b"suwestvuet\n"
-             b"Nachat' posledovatel'nost' s nulja? (0/1)\n"
-             b"Vyvesti na kazhdom shage dlinu i soderzhanie posledovatel'nosti: (y/n)\n")
+PROMPT = expected.PROMPT.encode()
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 # Keys are read in the user's encoding: UTF-8 unless a test says otherwise.
 UTF8 = {"LC_ALL": "C.UTF-8"}
@@ -169,11 +165,16 @@ class Terminal:
         os.write(self.master, data)
 
 
-def stage(n, posl):
-    return b"dlina = %d\r\n%s\r\n" % (n, posl)
+def on_terminal(text):
+    return text.replace("\n", "\r\n").encode()
 
 
-RESULT = b"Poluchivshajasja posledovatel'nost':\r\n" + THUE_MORSE + b"\r\n"
+def stage(n):
+    """The lines of the stage of `n` characters, from the answers 0 and y that Session types."""
+    return on_terminal(expected.stage("0", n))
+
+
+RESULT = on_terminal(expected.result("0"))
 
 
 class Session:
@@ -204,12 +205,12 @@ class Session:
         return term
 
     def answer(self, term):
-        term.expect_text(b"(0/1)\r\n")
+        term.expect_text(on_terminal(expected.START_QUESTION + "\n"))
         term.send(b"0\r")
-        term.expect_text(b"(y/n)\r\n")
+        term.expect_text(on_terminal(expected.STAGES_QUESTION + "\n"))
         term.send(b"y\r")
         # The terminal echoes what was typed at the questions, as usual.
-        assert term.expect_text(stage(1, b"0")) == b"y\r\n"
+        assert term.expect_text(stage(1)) == b"y\r\n"
 
     def at_first_pause(self, *shell_options, env=None):
         """Starts posl, answers 0 and y, and returns the terminal waiting at the first pause."""

@@ -14,7 +14,8 @@ import termios
 
 import pytest
 
-from terminal import (PLAIN_SIGNALS, PROMPT, THUE_MORSE, assert_ended, assert_quiet, finish,
+from expected import PAUSES, STAGE_LENGTHS
+from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, finish,
                       stage, unread)
 
 # A stop as the shell reports it: 128 and the signal's number.
@@ -92,15 +93,15 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
     term.expect_text(b"fg\r\n")
     assert term.wait_until(term.in_key_mode), "no key mode after fg"
     term.send(b"k")
-    assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
-    finish(term, 5, shell)
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
+    finish(term, PAUSES - 2, shell)
 
 
 def test_a_stop_just_before_the_settings_are_given_back_then_bg(session):
     term = start_stopping_at(session, "before:tcsetattr:2")
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
-    for _ in range(6):
+    for _ in range(PAUSES - 1):
         assert term.wait_until(term.in_key_mode)
         term.send(b"k")
         term.expect_text(PROMPT)
@@ -132,12 +133,12 @@ def test_key_mode_comes_back_after_a_stop_that_no_sigcont_announces(session, how
     term.send(b"fg\r")
     term.expect_text(b"fg\r\n")
     term.send(b"\r")
-    assert term.expect_text(PROMPT) == b"\r\n" + b"\r\n" + stage(2, b"01")
+    assert term.expect_text(PROMPT) == b"\r\n" + b"\r\n" + stage(2)
     assert term.wait_until(term.in_key_mode), "no key mode at the next pause"
     assert_quiet(term, "went on without a key")
     term.send(b"\x7f")
-    assert term.expect_text(PROMPT) == b"\r\n" + stage(4, b"0110")
-    finish(term, 4)
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(4)
+    finish(term, PAUSES - 3)
 
 
 @pytest.mark.parametrize("end", ["keys to the end", "Ctrl-C"])
@@ -145,17 +146,17 @@ def test_a_descriptor_limit_of_one_at_a_pause_leaves_every_pause_waiting(session
     term = session.at_first_pause(env=PLAIN_SIGNALS)
     resource.prlimit(term.pid, resource.RLIMIT_NOFILE, (1, 1))
     term.send(b"k")
-    assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
     assert_quiet(term, "went on without a key")
     if end == "Ctrl-C":
         term.send(b"\x03")
         assert_ended(term, 130)
     else:
-        for n in (4, 8, 16, 32):
+        for n in STAGE_LENGTHS[2:]:
             term.send(b"k")
-            assert term.expect_text(PROMPT) == b"\r\n" + stage(n, THUE_MORSE[:n])
+            assert term.expect_text(PROMPT) == b"\r\n" + stage(n)
             assert_quiet(term, "went on without a key")
-        finish(term, 1)
+        finish(term, PAUSES - len(STAGE_LENGTHS))
 
 
 def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
@@ -174,12 +175,12 @@ def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
     assert term.wait_until(term.in_key_mode), "no key mode once continued"
     term.send(b"ab")
     term.send(b"\x11")
-    assert term.expect_text(stage(8, THUE_MORSE[:8]) + PROMPT) == (
-        b"fg\r\n" + b"\r\n" + stage(2, b"01") + PROMPT + b"\r\n" + stage(4, b"0110") + PROMPT +
+    assert term.expect_text(stage(8) + PROMPT) == (
+        b"fg\r\n" + b"\r\n" + stage(2) + PROMPT + b"\r\n" + stage(4) + PROMPT +
         b"\r\n")
     assert term.in_key_mode()
     assert_quiet(term, "went on without a key")
-    finish(term, 3)
+    finish(term, PAUSES - 4)
 
 
 @pytest.mark.parametrize("sig", range(32, signal.SIGRTMIN))

@@ -7,6 +7,7 @@ import time
 
 import pytest
 
+from expected import PAUSES
 from terminal import LIMIT, PLAIN_SIGNALS, assert_ended, finish, process_state, spin, without
 
 # (name, the stop signal, what the user tells the shell after the stop, the job shell's options);
@@ -40,7 +41,7 @@ def test_a_stopped_job_can_be_resumed_continued_and_ended(session, stop, steps, 
             term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTIN))
             assert term.settings() == term.original
     if steps[-1] == "fg":
-        finish(term, 6)
+        finish(term, PAUSES - 1)
     else:
         assert_ended(term, 128 + signal.SIGTERM)
 
@@ -69,7 +70,7 @@ def test_nothing_is_done_from_the_background(session, how):
     assert term.settings() == shell
     term.send(b"fg\r")
     # The shell's change is kept, and given back at the end.
-    finish(term, 6, shell)
+    finish(term, PAUSES - 1, shell)
 
 
 @pytest.mark.parametrize("stop", [signal.SIGSTOP, signal.SIGTSTP], ids=["SIGSTOP", "Ctrl-Z"])
@@ -85,7 +86,7 @@ def test_changes_made_while_the_program_is_stopped_are_kept(session, stop):
     assert term.wait_until(lambda: process_state(term.pid) != "T")
     assert term.wait_until(term.in_key_mode)
     assert not term.settings()[0] & termios.IXON, "the change was undone"
-    finish(term, 6, without(term.original, termios.IXON))
+    finish(term, PAUSES - 1, without(term.original, termios.IXON))
 
 
 def test_ctrl_z_right_after_a_key_never_leaves_the_terminal_changed(session):

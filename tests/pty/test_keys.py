@@ -6,7 +6,8 @@ import time
 
 import pytest
 
-from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, THUE_MORSE, assert_at_pause, assert_quiet,
+from expected import STAGE_LENGTHS
+from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, assert_at_pause, assert_quiet,
                       process_state, spin, stage, unread)
 
 # (what is sent, its bytes, how many pauses they answer, the locale if not UTF-8's)
@@ -140,7 +141,7 @@ def key_split_by(session, how, first, rest):
         if not send_once_sleeping(term, rest):
             term.close()
             return False
-    assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
     assert_quiet(term, "more pauses answered than keys sent")
     return True
@@ -174,8 +175,8 @@ def test_keys_typed_while_a_stage_is_printed_answer_the_next_pauses_unechoed(ses
     for key in keys:
         term.send(key)
         spin(gap)
-    lengths = (2, 4, 8, 16, 32)[:len(keys)]
-    expected = b"".join(b"\r\n" + stage(n, THUE_MORSE[:n]) + PROMPT for n in lengths)
+    lengths = STAGE_LENGTHS[1:1 + len(keys)]
+    expected = b"".join(b"\r\n" + stage(n) + PROMPT for n in lengths)
     assert term.wait_until(lambda: len(term.output) - term.seen >= len(expected))
     assert term.quiet_for(0.3)
     assert term.output[term.seen:] == expected

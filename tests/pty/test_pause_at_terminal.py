@@ -8,16 +8,18 @@ import subprocess
 import tempfile
 import termios
 
-from terminal import (LIMIT, QUESTIONS, RESULT, THUE_MORSE, assert_ended, assert_waiting, stage)
+import expected
+from expected import STAGE_LENGTHS
+from terminal import LIMIT, RESULT, assert_ended, assert_waiting, stage
 
 
 def test_each_pause_waits_for_one_unechoed_key(session):
     term = session.start()
     session.answer(term)
-    for n in (2, 4, 8, 16, 32):
+    for n in STAGE_LENGTHS[1:]:
         assert_waiting(term)
         term.send(b"k")
-        assert term.expect_text(stage(n, THUE_MORSE[:n])) == b"\r\n"
+        assert term.expect_text(stage(n)) == b"\r\n"
     assert_waiting(term)
     term.send(b"\x1b[A")  # an arrow key: several bytes, one key
     assert term.expect_text(RESULT) == b"\r\n"
@@ -39,12 +41,12 @@ def test_a_terminal_that_is_not_the_controlling_one_still_waits(session):
     session.answer(term)
     assert_waiting(term)
     term.send(b"k")
-    term.expect_text(stage(2, b"01"))
+    term.expect_text(stage(2))
 
 
 def test_a_prompt_that_cannot_be_written_ends_the_run_without_waiting(session):
     # Output to a file that is full just before the first prompt; the answers are typed ahead.
-    before_prompt = QUESTIONS + b"dlina = 1\n0\n"
+    before_prompt = (expected.QUESTIONS + expected.stage("0", 1)).encode()
     master, slave = os.openpty()
 
     def limit_the_file():
@@ -65,7 +67,7 @@ def test_a_prompt_that_cannot_be_written_ends_the_run_without_waiting(session):
                 posl.kill()
             out.seek(0)
             assert out.read() == before_prompt
-        assert err == b"posl: ne udalos' vyvesti tekst na standartnyj vyvod\n"
+        assert err == expected.NOT_WRITTEN.encode()
         assert posl.returncode == 1
         assert termios.tcgetattr(slave) == original
     finally:

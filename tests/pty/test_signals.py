@@ -7,6 +7,7 @@ import signal
 
 import pytest
 
+from expected import PAUSES
 from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, cpu_ticks, finish,
                       process_state, spin, stage, unread)
 
@@ -50,8 +51,8 @@ def test_a_signal_acts_while_a_write_blocks(session, sig):
         assert term.expect_text(b"stopped=148\r\n") == b""
         term.send(b"fg\r")
         term.expect_text(b"fg\r\n")
-        assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
-        finish(term, 5)
+        assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
+        finish(term, PAUSES - 2)
     else:
         assert term.expect_text(b"status=%d\r\n" % (128 + sig)) == b""
 
@@ -69,7 +70,7 @@ def test_descriptors_numbered_past_any_fd_set_do_not_matter(session, end):
         term.send(b"\x03")
         assert_ended(term, 130)
     else:
-        finish(term, 6)
+        finish(term, PAUSES - 1)
 
 
 def test_a_signal_ignored_from_the_start_stays_ignored(session):
@@ -77,7 +78,7 @@ def test_a_signal_ignored_from_the_start_stays_ignored(session):
     os.kill(term.pid, signal.SIGUSR1)
     assert_quiet(term, "went on after an ignored signal")
     assert term.in_key_mode()
-    finish(term, 6)
+    finish(term, PAUSES - 1)
 
 
 # (what is sent, in order: a signal or keys; the stop that the shell then reports, if any,
@@ -110,7 +111,7 @@ def test_two_signals_act_as_on_a_plain_program(session, sends, stop, status, gap
         assert term.settings() == term.original
         term.send(b"fg\r")
     if status is None:
-        finish(term, 6)
+        finish(term, PAUSES - 1)
     else:
         assert_ended(term, status)
 

@@ -21,7 +21,8 @@ import time
 
 import pytest
 
-from expected import PAUSES, PROMPT, STAGE_LENGTH, THUE_MORSE, WINE_PROMPT, refused
+from expected import (PAUSES, PROMPT, STAGE_LENGTH, STAGES_QUESTION, START_QUESTION, THUE_MORSE,
+                      WINE_PROMPT, refused)
 
 REFUSAL = refused("--x").rstrip("\n")
 LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its prefix
@@ -85,9 +86,9 @@ def prompt(setup):
 
 def test_each_pause_holds_the_program_until_a_key(setup, screens, prompt):
     screen = screens(setup["wine_program"])
-    screen.wait_until(lambda s: "(0/1)" in s and screen.in_console_mode(), "first question")
+    screen.wait_until(lambda s: START_QUESTION in s and screen.in_console_mode(), "first question")
     screen.type("0", "Enter")
-    screen.wait_until(lambda s: "(y/n)" in s, "second question")
+    screen.wait_until(lambda s: STAGES_QUESTION in s, "second question")
     screen.type("y", "Enter")
     for pauses in range(1, PAUSES + 1):
         screen.wait_until(lambda s: s.count(prompt) == pauses, f"pause {pauses}")
