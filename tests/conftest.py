@@ -4,7 +4,7 @@ the program under test and the version. A name that ends in "program" or "file" 
 file that is there, unless it is empty. A test asks for a name through the `setup` fixture:
 setup["version"]. By hand, for example:
 
-    POSL_TEST='{"posl_program": "build/posl", "version": "1.0.0"}' \\
+    POSL_TEST='{"posl_program": "build/posl", "windows": false, "version": "1.0.0"}' \\
       pytest-3 tests/runs/test_options.py
 """
 import json

@@ -2,11 +2,13 @@
 """Builds the program afresh with BUILD_SHARED_LIBS on, installs it, removes the build, and runs
 the installed program: a build option that makes libraries shared must not leave it needing a
 library that was never installed, nor change what it prints. POSL_TEST names "cmake_program",
-"source_dir" and "posl_program", the program as this build made it.
+"source_dir" and "posl_program", the program as this build made it, with "windows" false.
 """
 import os
 import shutil
 import subprocess
+
+from piped import Posl
 
 
 def run(*args):
@@ -14,12 +16,7 @@ def run(*args):
     assert done.returncode == 0, f"{' '.join(args)}:\n{done.stdout}{done.stderr}"
 
 
-def whole_run(program):
-    done = subprocess.run([program], input=b"0\ny\n", capture_output=True)
-    return done.returncode, done.stdout, done.stderr
-
-
-def test_the_installed_program_runs_with_shared_libraries_on(setup, tmp_path):
+def test_the_installed_program_runs_with_shared_libraries_on(setup, posl, tmp_path):
     cmake, source = setup["cmake_program"], setup["source_dir"]
     build, prefix = str(tmp_path / "build"), str(tmp_path / "prefix")
     run(cmake, "-S", source, "-B", build, "-G", "Ninja", "-DBUILD_SHARED_LIBS=ON",
@@ -27,6 +24,6 @@ def test_the_installed_program_runs_with_shared_libraries_on(setup, tmp_path):
     run(cmake, "--build", build, "--target", "posl")
     run(cmake, "--install", build, "--prefix", prefix)
     shutil.rmtree(build)
-    installed = whole_run(os.path.join(prefix, "bin", "posl"))
-    assert installed[0] == 0 and installed[2] == b"", installed
-    assert installed == whole_run(setup["posl_program"])
+    installed = Posl(os.path.join(prefix, "bin", "posl"), windows=False).run(b"0\ny\n")
+    assert (installed.err, installed.status) == ("", 0), installed
+    assert installed == posl.run(b"0\ny\n")
