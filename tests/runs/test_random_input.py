@@ -53,12 +53,13 @@ def problem(run):
     end = RESULT.fullmatch(run.out, at)
     if end is None:
         return "no result heading, result and one pause at the end"
-    grown_ones = [*stages[1:], end[1]]
-    if any(len(b) != 2 * len(a) or not b.startswith(a) for a, b in zip(stages, grown_ones)):
+    result = end[1]
+    doubled = [*stages[1:], result]
+    if any(len(b) != 2 * len(a) or not b.startswith(a) for a, b in zip(stages, doubled)):
         return "a stage does not double into the next"
     # Without stages the start is one of the halvings of the result.
-    starts = stages[:1] or [end[1][:len(end[1]) >> k] for k in range(8)]
-    if not any(grows_from(start, end[1]) for start in starts if start):
+    starts = stages[:1] or [result[:len(result) >> k] for k in range(8)]
+    if not any(grows_from(start, result) for start in starts if start):
         return "the result grows from no 16-bit start"
     return ""
 
