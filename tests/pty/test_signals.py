@@ -115,6 +115,9 @@ def test_two_signals_act_as_on_a_plain_program(session, sends, stop, status, gap
         assert_ended(term, status)
 
 
+# Without signalfd this cannot hold, the limit that the README names: the stop is sent again from
+# a handler, and a SIGCONT that comes just before that is lost.
+@pytest.mark.unless("without_signalfd")
 @pytest.mark.parametrize("run", range(3))
 @pytest.mark.parametrize("gap", [0, 10e-6, 20e-6, 50e-6],
                          ids=["sent back to back", "sent 10 us apart", "sent 20 us apart",
@@ -125,9 +128,6 @@ def test_a_stop_that_a_sigcont_cancels_stops_nothing(session, gap, run):
     # reader, or, when the SIGCONT came before the shell had taken the terminal back, as one
     # whose terminal another job took meanwhile; if not, it still waits at its pause, in key
     # mode. Either way it must not stay stopped by the SIGTSTP.
-    if session.program.without_signalfd:
-        pytest.skip("cannot hold without signalfd: the stop is sent again from a handler, and a "
-                    "SIGCONT that comes just before that is lost")
     term = session.at_first_pause(env=PLAIN_SIGNALS)
     os.kill(term.pid, signal.SIGTSTP)
     spin(gap)

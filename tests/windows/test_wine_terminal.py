@@ -95,12 +95,11 @@ def test_each_pause_holds_the_program_until_a_key(setup, screens):
 
 @pytest.fixture
 def wine_cmd(setup):
-    if not setup["wine_cmd_program"]:
-        pytest.skip("no script for the command interpreter given")
     return setup["wine_cmd_program"]
 
 
-def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens, wine_cmd):
+@pytest.mark.needs("wine_cmd_program")
+def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens):
     # As after a drop on posl.exe: the console was made for it, and closes when it ends.
     screen = screens(setup["wine_program"], "--x")
     screen.wait_until(lambda s: REFUSAL in s and setup["prompt"] in s, "refusal and prompt")
@@ -110,6 +109,7 @@ def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens, 
     screen.wait_until(lambda s: "status=2" in s, "exit status 2")
 
 
+@pytest.mark.needs("wine_cmd_program")
 def test_from_the_command_interpreter_it_ends_at_once(setup, screens, wine_cmd):
     screen = screens(wine_cmd, "--x")
     screen.wait_until(lambda s: "status=2" in s, "exit status 2 without a key")
