@@ -7,8 +7,8 @@ import signal
 
 import pytest
 
-from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, cpu_ticks, finish,
-                      process_state, spin, stage, unread)
+from terminal import (PLAIN_SIGNALS, PROMPT, THUE_MORSE, assert_ended, assert_quiet, cpu_ticks,
+                      finish, process_state, spin, stage, unread)
 
 # Every signal whose default action ends a program, the fault signals sent by kill included.
 FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
@@ -48,10 +48,17 @@ def test_a_signal_acts_while_a_write_blocks(session, sig):
     term.send(b"\x11")
     if sig == signal.SIGTSTP:
         assert term.expect_text(b"stopped=148\r\n") == b""
-        term.send(b"fg\r")
-        term.expect_text(b"fg\r\n")
-        assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
-        finish(term, 5)
+        # Output suspended again, then fg: keys typed while the write still blocks answer the
+        # next pauses, unechoed.
+        term.send(b"\x13fg\r")
+        assert term.wait_until(term.in_key_mode), "no key mode once continued"
+        term.send(b"ab")
+        term.send(b"\x11")
+        assert term.expect_text(stage(8, THUE_MORSE[:8]) + PROMPT) == (
+            b"fg\r\n" + b"\r\n" + stage(2, b"01") + PROMPT + b"\r\n" + stage(4, b"0110") +
+            PROMPT + b"\r\n")
+        assert_quiet(term, "went on without a key")
+        finish(term, 3)
     else:
         assert term.expect_text(b"status=%d\r\n" % (128 + sig)) == b""
 
@@ -72,10 +79,11 @@ def test_descriptors_numbered_past_any_fd_set_do_not_matter(session, end):
         finish(term, 6)
 
 
-def test_a_signal_ignored_from_the_start_stays_ignored(session):
-    term = session.at_first_pause("--ignore", "USR1")
+@pytest.mark.parametrize("how", ["--ignore", "--block"], ids=["ignored", "blocked"])
+def test_a_signal_ignored_or_blocked_from_the_start_stays_so(session, how):
+    term = session.at_first_pause(how, "USR1")
     os.kill(term.pid, signal.SIGUSR1)
-    assert_quiet(term, "went on after an ignored signal")
+    assert_quiet(term, "went on after the signal")
     assert term.in_key_mode()
     finish(term, 6)
 
