@@ -126,10 +126,12 @@ TEST(Dialogue, AnswersTheExercise) {
 }
 
 TEST(Dialogue, SaysSoWhenItsOutputCannotBeWritten) {
-  const Outcome run = run_posl("0\ny\n", Input::kPipe, Output::kDevFull);
+  // Its input stays open and holds no answer: a run that went on to the questions would wait.
+  const Outcome run = run_posl("", Input::kPipeLeftOpen, Output::kDevFull);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "posl: ne udalos' vyvesti tekst na standartnyj vyvod\n");
   EXPECT_EQ(run.exit_code, 1);
+  EXPECT_FALSE(run.timed_out) << "it waited for an answer";
 }
 
 TEST(Dialogue, EndsWhenNobodyReadsItsOutput) {

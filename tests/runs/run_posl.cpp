@@ -61,6 +61,7 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
   posix_spawn_file_actions_init(&actions);
   switch (in) {
     case Input::kPipe:
+    case Input::kPipeLeftOpen:
       posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
       break;
     case Input::kClosed:
@@ -105,7 +106,7 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
   Outcome result;
   std::size_t written = 0;
   int to_child = in_pipe[1];
-  if (in == Input::kPipe) {
+  if (in == Input::kPipe || in == Input::kPipeLeftOpen) {
     fcntl(to_child, F_SETFL, O_NONBLOCK);
   } else {
     close(to_child);
@@ -118,7 +119,7 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
   signal(SIGPIPE, SIG_IGN);
   int status = 0;
   for (;;) {
-    if (to_child >= 0 && written == input.size()) {
+    if (to_child >= 0 && written == input.size() && in == Input::kPipe) {
       close(to_child);
       to_child = -1;
     }
@@ -131,7 +132,9 @@ Outcome run_posl(const std::string& input, Input in, Output out, std::chrono::se
       }
       break;
     }
-    pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
+    // A pipe left open is written until all of `input` is in it, and then only held.
+    const int writing = written < input.size() ? to_child : -1;
+    pollfd fds[3] = {{writing, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
     if (poll(fds, 3, std::min(static_cast<int>(left.count()), 20)) < 0 && errno != EINTR) {
       fail("poll");
     }

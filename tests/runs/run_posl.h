@@ -4,8 +4,9 @@
 #include <chrono>
 #include <string>
 
-// Where the program's standard input comes from for one run.
-enum class Input { kPipe, kClosed, kDevNull };
+// Where the program's standard input comes from for one run: kPipeLeftOpen is a pipe that is
+// never closed, so that a read past what was written waits.
+enum class Input { kPipe, kPipeLeftOpen, kClosed, kDevNull };
 // Where its standard output goes.
 enum class Output { kPipe, kDevFull, kBrokenPipe };
 

@@ -68,7 +68,8 @@ def test_each_command_line_gets_its_answer_and_status(setup, args, out, err, sta
     assert run(setup["posl_program"], args) == (out, err, status)
 
 
-def test_an_answer_that_cannot_be_written_is_a_failure(setup):
+@pytest.mark.parametrize("option", ["--help", "--version"])
+def test_an_answer_that_cannot_be_written_is_a_failure(setup, option):
     with open("/dev/full", "wb") as full:
-        assert run(setup["posl_program"], ["--help"], stdout=full) == (
+        assert run(setup["posl_program"], [option], stdout=full) == (
             "", "posl: ne udalos' vyvesti tekst na standartnyj vyvod\n", 1)
