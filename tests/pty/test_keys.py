@@ -59,15 +59,15 @@ def sleeps_for_input(term):
 
 
 # How long after the moment from which the rest of a key has its tenth of a second this process
-# may send it and still be sure that it comes in time.
+# may act on it (send a byte, a signal) and still be sure that the act comes in time.
 IN_TIME = 0.05
 
 
-def send_in_time(term, ready, since, data, gap=0.0):
+def act_in_time(term, ready, since, act, gap=0.0):
     """Waits until `ready()` holds, which it cannot before the time `since`, then `gap` seconds,
-    and sends `data`; returns when it sent it. None when it was sent more than `gap` and IN_TIME
-    after ready() last failed: this process came late (a loaded machine), and cannot tell whether
-    it was in time."""
+    and calls `act`; returns when it called it. None when the act ended more than `gap` and
+    IN_TIME after ready() last failed: this process came late (a loaded machine), and cannot tell
+    whether it was in time."""
     missed = since
     deadline = time.monotonic() + LIMIT
     while True:
@@ -78,9 +78,9 @@ def send_in_time(term, ready, since, data, gap=0.0):
         missed = looked
         term._read(0.001)
     time.sleep(gap)
-    sent = time.monotonic()
-    term.send(data)
-    return sent if time.monotonic() - missed < gap + IN_TIME else None
+    began = time.monotonic()
+    act()
+    return began if time.monotonic() - missed < gap + IN_TIME else None
 
 
 def until_in_time(run):
@@ -132,7 +132,8 @@ def slow_key_late_in_a_pause(session):
     term.send(b"\x1b")
     for byte in (b"[", b"A"):
         # The program has read the byte sent before, and the rest has its time from then.
-        sent = send_in_time(term, lambda: sleeps_for_input(term), sent, byte, gap=0.02)
+        sent = act_in_time(term, lambda: sleeps_for_input(term), sent,
+                           lambda: term.send(byte), gap=0.02)
         if sent is None:
             term.close()
             return False
@@ -145,19 +146,22 @@ def slow_key_late_in_a_pause(session):
 KEYS_CUT = [("Up", b"\x1b", b"[A"), ("a Cyrillic letter", b"\xd0", b"\xb6"),
             ("F1 as SS3", b"\x1b", b"OP"), ("Alt+x", b"\x1b", b"x"),
             ("Ctrl+Right", b"\x1b[1", b";5C")]
-CUTS = ["SIGCONT", "SIGSTOP, the rest, SIGCONT", "SIGTSTP, then fg"]
+# How a key is cut, and the signal that cuts it.
+CUTS = {"SIGCONT": signal.SIGCONT, "SIGSTOP, the rest, SIGCONT": signal.SIGSTOP,
+        "SIGTSTP, then fg": signal.SIGTSTP}
 
 
-@pytest.mark.parametrize("how", CUTS)
+@pytest.mark.parametrize("how", list(CUTS))
 @pytest.mark.parametrize("first,rest", [key[1:] for key in KEYS_CUT],
                          ids=[key[0] for key in KEYS_CUT])
 def test_a_key_begun_before_a_signal_is_one_key(session, how, first, rest):
-    # The first bytes of a key, a signal 2 ms after the program has read them, the rest 3 ms
-    # after that, as over a slow link. SIGSTOP leaves the terminal in key mode, and the rest
-    # comes while the program is stopped, with no shell to take the terminal meanwhile. Ctrl-Z
-    # stops it for three tenths of a second, longer than the rest of a key may take; the rest
-    # comes once the program has the terminal in key mode again, and has its tenth of a second
-    # afresh from then: a run in which this process came too late to see that is run again.
+    # The first bytes of a key, a signal 2 ms after the program has read them (and begun to
+    # time the rest), the rest 3 ms after that, as over a slow link. SIGSTOP leaves the terminal
+    # in key mode, and the rest comes while the program is stopped, with no shell to take the
+    # terminal meanwhile. Ctrl-Z stops it for three tenths of a second, longer than the rest of a
+    # key may take; the rest comes once the program has the terminal in key mode again, and has
+    # its tenth of a second afresh from then. A run in which this process came too late to act
+    # within the program's tenth of a second is run again.
     until_in_time(lambda: key_split_by(session, how, first, rest))
 
 
@@ -170,22 +174,25 @@ def key_split_by(session, how, first, rest):
         assert_at_pause(term)
     else:
         term = session.at_first_pause(env=PLAIN_SIGNALS)
+
+    def cut():
+        os.kill(term.pid, CUTS[how])
+        if how == "SIGCONT":
+            time.sleep(0.003)
+            term.send(rest)
+
+    sent = time.monotonic()
     term.send(first)
     # A byte that the program has not read when it gives the terminal back is the shell's.
-    assert term.wait_until(lambda: sleeps_for_input(term))
-    time.sleep(0.002)
-    if how == "SIGCONT":
-        os.kill(term.pid, signal.SIGCONT)
-        time.sleep(0.003)
-        term.send(rest)
-    elif how.startswith("SIGSTOP"):
-        os.kill(term.pid, signal.SIGSTOP)
+    if act_in_time(term, lambda: sleeps_for_input(term), sent, cut, gap=0.002) is None:
+        term.close()
+        return False
+    if how.startswith("SIGSTOP"):
         assert term.wait_until(lambda: process_state(term.pid) == "T")
         term.send(rest)
         time.sleep(0.003)
         os.kill(term.pid, signal.SIGCONT)
-    else:
-        os.kill(term.pid, signal.SIGTSTP)
+    elif how.startswith("SIGTSTP"):
         term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
         assert term.settings() == term.original
         time.sleep(0.3)
@@ -193,7 +200,7 @@ def key_split_by(session, how, first, rest):
         # this process waits for.
         fg = time.monotonic()
         term.send(b"fg\r")
-        if send_in_time(term, term.in_key_mode, fg, rest) is None:
+        if act_in_time(term, term.in_key_mode, fg, lambda: term.send(rest)) is None:
             term.close()
             return False
         term.expect_text(b"fg\r\n")
