@@ -1,6 +1,7 @@
 # posl_pytest(NAME FILE [KEY VALUE]...): a test, NAME, that runs the Python tests of FILE under
 # pytest, set up (POSL_TEST, see tests/conftest.py) with each KEY as its VALUE; a VALUE may be a
-# generator expression, and true, false and numbers stay JSON's own.
+# generator expression, and true, false and numbers stay JSON's own. A run that skipped a case and
+# failed none shows as skipped in ctest's summary, and pytest prints why (-rs).
 find_program(PYTEST_COMMAND NAMES pytest-3 pytest)
 function(posl_pytest name file)
   set(items)
@@ -18,7 +19,11 @@ function(posl_pytest name file)
     math(EXPR at "${at} + 2")
   endwhile()
   list(JOIN items ", " json)
-  add_test(NAME ${name} COMMAND ${PYTEST_COMMAND} -q ${file})
+  add_test(NAME ${name} COMMAND ${PYTEST_COMMAND} -q -rs ${file})
+  # pytest's last line, as -q prints it, when only passes, skips and deselected cases came.
+  set(skipped_and_no_worse
+      "\n([0-9]+ passed, )?[0-9]+ skipped(, [0-9]+ deselected)?(, [0-9]+ warnings?)? in ")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-                       "PYTHONDONTWRITEBYTECODE=1;POSL_TEST={${json}}")
+                       "PYTHONDONTWRITEBYTECODE=1;POSL_TEST={${json}}"
+                       SKIP_REGULAR_EXPRESSION "${skipped_and_no_worse}")
 endfunction()

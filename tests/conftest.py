@@ -2,7 +2,9 @@
 of its tests (cmake/posl_pytest.cmake): a JSON object of what that test needs, by name, such as
 the program under test and the version. A name that ends in "program" or "file" must name a
 file that is there, unless it is empty. A test asks for a name through the `setup` fixture:
-setup["version"]. By hand, for example:
+setup["version"]. A case that only some builds can run is marked `needs(NAME)` (run only where
+NAME is true or not empty) or `unless(NAME)` (only where it is false or empty), and is not
+generated elsewhere. By hand, for example:
 
     POSL_TEST='{"posl_program": "build/posl", "windows": false, "version": "1.0.0"}' \\
       pytest-3 tests/runs/test_options.py
@@ -35,6 +37,22 @@ def read_setup():
 
 def pytest_configure(config):
     SETUP.update(read_setup())
+    config.addinivalue_line("markers", "needs(name): only where POSL_TEST's name is true")
+    config.addinivalue_line("markers", "unless(name): only where POSL_TEST's name is false")
+
+
+def runs_here(item):
+    """False when the build under test cannot run the case at all."""
+    return (all(SETUP.get(mark.args[0]) for mark in item.iter_markers("needs")) and
+            not any(SETUP.get(mark.args[0]) for mark in item.iter_markers("unless")))
+
+
+def pytest_collection_modifyitems(config, items):
+    # Not run, and not reported as passed either: pytest counts them as deselected.
+    left_out = [item for item in items if not runs_here(item)]
+    if left_out:
+        config.hook.pytest_deselected(items=left_out)
+        items[:] = [item for item in items if runs_here(item)]
 
 
 class Setup:

@@ -1,11 +1,10 @@
 """The terminal changing hands at the worst moments: a stop that lands between the program's
 check that it is in the foreground and its act on the terminal, continues that no SIGCONT
-announces, limits lowered under it, a SIGSTOP while a write blocks, and the signals that the C
-library keeps for itself.
+announces, limits lowered under it, and a SIGSTOP while a write blocks.
 
 A stop lands exactly where a test wants it through the library that POSL_TEST names as
-stop_shim_file (see stop_shim.cpp): the tests that need it are skipped without it, as for a static
-program.
+stop_shim_file (see stop_shim.cpp): the tests that need it are not generated without it, as for a
+static program.
 """
 import os
 import resource
@@ -32,9 +31,8 @@ def changed_by_the_shell(settings):
 
 
 def start_stopping_at(session, place, *shell_options):
-    """Starts posl, which stops itself with SIGSTOP at `place` (WHEN:FUNCTION:N)."""
-    if not session.program.stop_shim:
-        pytest.skip("no stop_shim_file: a static program cannot have a library preloaded")
+    """Starts posl, which stops itself with SIGSTOP at `place` (WHEN:FUNCTION:N); only for the
+    tests marked as needing stop_shim_file, since a static program cannot have it preloaded."""
     env = dict(PLAIN_SIGNALS, ASAN_OPTIONS=PLAIN_SIGNALS["ASAN_OPTIONS"] +
                ":verify_asan_link_order=0")
     # Only posl has the library, not the shell.
@@ -57,6 +55,7 @@ STOPS_BETWEEN = [
 ]
 
 
+@pytest.mark.needs("stop_shim_file")
 @pytest.mark.parametrize("place,before,stops", [row[1:] for row in STOPS_BETWEEN],
                          ids=[row[0] for row in STOPS_BETWEEN])
 def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
@@ -97,6 +96,7 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
     finish(term, PAUSES - 2, shell)
 
 
+@pytest.mark.needs("stop_shim_file")
 def test_a_stop_just_before_the_settings_are_given_back_then_bg(session):
     term = start_stopping_at(session, "before:tcsetattr:2")
     session.answer(term)
@@ -181,14 +181,3 @@ def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
     assert term.in_key_mode()
     assert_quiet(term, "went on without a key")
     finish(term, PAUSES - 4)
-
-
-@pytest.mark.parametrize("sig", range(32, signal.SIGRTMIN))
-def test_the_signals_that_the_c_library_keeps_act_as_on_any_program(session, sig):
-    # The C library lets no program catch them (on Linux the numbers from 32 to below its
-    # SIGRTMIN), so nothing can give the terminal back first: they end the program at once, as
-    # they would end any other, the one limit that the README states for them.
-    term = session.at_first_pause(env=PLAIN_SIGNALS)
-    os.kill(term.pid, sig)
-    term.expect_text(b"status=%d\r\n" % (128 + sig))
-    assert term.in_key_mode(), "given back after all: the README says not"

@@ -7,8 +7,9 @@ import time
 
 import pytest
 
-from expected import PAUSES
-from terminal import LIMIT, PLAIN_SIGNALS, assert_ended, finish, process_state, spin, without
+from expected import PAUSES, STAGE_LENGTHS
+from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, RESULT, assert_ended, finish, process_state,
+                      spin, stage, without)
 
 # (name, the stop signal, what the user tells the shell after the stop, the job shell's options);
 # SIGTSTP is Ctrl-Z at the keyboard, the others come from kill.
@@ -20,6 +21,8 @@ STOPPED_JOBS = [
     ("SIGTTIN, fg, keys to the end", signal.SIGTTIN, ["fg"], []),
     ("SIGTTOU, kill %1", signal.SIGTTOU, ["kill"], []),
     ("SIGTTOU ignored: Ctrl-Z, bg, fg", signal.SIGTSTP, ["bg", "fg"], ["--ignore", "TTOU"]),
+    ("SIGTTIN and SIGTTOU ignored: Ctrl-Z, bg", signal.SIGTSTP, ["bg"],
+     ["--ignore", "TTIN", "--ignore", "TTOU"]),
 ]
 
 
@@ -33,26 +36,43 @@ def test_a_stopped_job_can_be_resumed_continued_and_ended(session, stop, steps, 
         os.kill(term.pid, stop)
     term.expect_text(b"stopped=%d\r\n" % (128 + stop))
     assert term.settings() == term.original
+    nothing_stops = shell_options.count("--ignore") == 2
     for step in steps:
         term.send(step.encode() + b"\r")
-        if step == "bg":
+        if step == "bg" and not nothing_stops:
             # Continued in the background, it stops again as soon as it wants a key, as any
             # background reader does ("tty input"), and leaves the terminal alone.
             term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTIN))
             assert term.settings() == term.original
     if steps[-1] == "fg":
         finish(term, PAUSES - 1)
+    elif nothing_stops:
+        # Nothing can stop it in the background: each pause passes without a key, and the
+        # settings are left to the shell, which holds the terminal.
+        rest = b"".join(b"\r\n" + stage(n) + PROMPT for n in STAGE_LENGTHS[1:])
+        assert term.expect_text(b"status=0\r\n") == (
+            b"bg\r\n" + rest + b"\r\n" + RESULT + PROMPT + b"\r\n")
+        assert term.settings() == term.original
     else:
         assert_ended(term, 128 + signal.SIGTERM)
 
 
-@pytest.mark.parametrize("how", ["SIGSTOP, bg, a key", "another job takes the terminal, a key"])
-def test_nothing_is_done_from_the_background(session, how):
+# (how the terminal changes hands, the job shell's options)
+HANDS_CHANGED = [
+    ("SIGSTOP, bg, a key", []),
+    ("another job takes the terminal, a key", []),
+    ("SIGTTIN ignored: another job takes the terminal, a key", ["--ignore", "TTIN"]),
+]
+
+
+@pytest.mark.parametrize("how,shell_options", HANDS_CHANGED, ids=[row[0] for row in HANDS_CHANGED])
+def test_nothing_is_done_from_the_background(session, how, shell_options):
     # At a pause the terminal changes hands without the program's knowing: a SIGSTOP and bg, or
     # another job taking the foreground. The shell then sets its own settings and a key is
     # typed; the program must stop as any job that would change its terminal, and leave the
-    # shell's settings alone, then go on once it is back in the foreground.
-    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    # shell's settings alone, then go on once it is back in the foreground. With SIGTTIN
+    # ignored its read fails rather than stopping it, and it stops to give the settings back.
+    term = session.at_first_pause(*shell_options, env=PLAIN_SIGNALS)
     if how.startswith("SIGSTOP"):
         os.kill(term.pid, signal.SIGSTOP)
         term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGSTOP))

@@ -21,10 +21,11 @@ KEYS_AT_ONCE = [
     ("Ctrl+Up, with parameters", b"\x1b[1;5A", 1, None),
     ("F5, ending in ~", b"\x1b[15~", 1, None),
     ("F1 as SS3", b"\x1bOP", 1, None),
-    ("F1 at the Linux console", b"\x1b[[A", 1, None),
+    ("F1 to F5 at the Linux console", b"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", 5, None),
     ("Shift+F1 as SS3 with a parameter", b"\x1bO2P", 1, None),
     ("SS3 with two parameters", b"\x1bO1;2P", 1, None),
     ("rxvt's Shift+Home, ending in $, then a letter", b"\x1b[7$x", 2, None),
+    ("rxvt's Ctrl+Shift+Home, ending in @", b"\x1b[7@", 1, None),
     ("Alt+x then y", b"\x1bxy", 2, None),
     ("Alt+Up", b"\x1b\x1b[A", 1, None),
     ("a lone Esc", b"\x1b", 1, None),
@@ -58,55 +59,111 @@ def sleeps_for_input(term):
     return unread(term.slave) == 0 and process_state(term.pid) == "S"
 
 
-def send_once_sleeping(term, data):
-    """Sends `data` as soon as the program sleeps in key mode; false when this process was late
-    to look (a loaded machine), so that it cannot tell how long the program had slept."""
-    looked = time.monotonic()
-    deadline = looked + LIMIT
-    while not (term.in_key_mode() and sleeps_for_input(term)):
-        assert time.monotonic() < deadline, "never back in key mode"
+# How long after the moment from which the rest of a key has its tenth of a second this process
+# may act on it (send a byte, a signal) and still be sure that the act comes in time.
+IN_TIME = 0.05
+
+
+def act_in_time(term, ready, since, act, gap=0.0):
+    """Waits until `ready()` holds, which it cannot before the time `since`, then `gap` seconds,
+    and calls `act`; returns when it called it. None when the act ended more than `gap` and
+    IN_TIME after ready() last failed: this process came late (a loaded machine), and cannot tell
+    whether it was in time."""
+    missed = since
+    deadline = time.monotonic() + LIMIT
+    while True:
         looked = time.monotonic()
-        term._read(0.002)
-    term.send(data)
-    return time.monotonic() - looked < 0.03
+        if ready():
+            break
+        assert looked < deadline, "never ready"
+        missed = looked
+        term._read(0.001)
+    time.sleep(gap)
+    began = time.monotonic()
+    act()
+    return began if time.monotonic() - missed < gap + IN_TIME else None
 
 
-@pytest.mark.parametrize("gap,presses", [(0.05, 2), (0.04, 4)],
-                         ids=["twice, 50 ms apart", "four times, 40 ms apart"])
-def test_esc_pressed_again_after_a_gap_is_a_key_of_its_own(session, gap, presses):
+def until_in_time(run):
+    """Runs `run` until a run of it was in time, five at most; each run that comes too late
+    returns false, and five of them fail the test."""
+    for _ in range(5):
+        if run():
+            return
+    pytest.fail("this process came too late to time the rest of the key, five runs out of five")
+
+
+# (the keys, each sent once the program has read the one before and sleeps, and that long after;
+# how many pauses they answer). An Esc that nothing follows within its tenth of a second is a key.
+KEYS_APART = [
+    ("Esc twice, 50 ms apart", [b"\x1b"] * 2, 0.05, 2),
+    ("Esc four times, 40 ms apart", [b"\x1b"] * 4, 0.04, 4),
+    ("Esc, then a letter half a second later", [b"\x1b", b"a"], 0.5, 2),
+]
+
+
+@pytest.mark.parametrize("keys,gap,pauses", [row[1:] for row in KEYS_APART],
+                         ids=[row[0] for row in KEYS_APART])
+def test_an_esc_that_a_gap_follows_is_a_key_of_its_own(session, keys, gap, pauses):
     term = session.at_first_pause()
-    for press in range(presses):
-        if press:
+    for at, key in enumerate(keys):
+        if at:
             # The gap is one only once the program has read the Esc before it and sleeps for
             # more, however loaded the machine; the sleep then makes it at least that long.
             assert term.wait_until(lambda: sleeps_for_input(term))
             time.sleep(gap)
-        term.send(b"\x1b")
-    for _ in range(presses):
+        term.send(key)
+    for _ in range(pauses):
         term.expect_text(PROMPT)
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
     assert_quiet(term, "more pauses answered than keys sent")
 
 
+def test_a_key_sent_slowly_late_in_a_pause_is_one_key(session):
+    # A second into a pause, an Up key whose bytes come 20 ms apart: the rest of a key has its
+    # tenth of a second from the key's last byte, not from the start of the pause.
+    until_in_time(lambda: slow_key_late_in_a_pause(session))
+
+
+def slow_key_late_in_a_pause(session):
+    """One run of the test above; false when this process came too late to tell."""
+    term = session.at_first_pause()
+    time.sleep(1)
+    sent = time.monotonic()
+    term.send(b"\x1b")
+    for byte in (b"[", b"A"):
+        # The program has read the byte sent before, and the rest has its time from then.
+        sent = act_in_time(term, lambda: sleeps_for_input(term), sent,
+                           lambda: term.send(byte), gap=0.02)
+        if sent is None:
+            term.close()
+            return False
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
+    assert term.wait_until(term.in_key_mode), "no key mode at the pause"
+    assert_quiet(term, "more pauses answered than keys sent")
+    return True
+
+
 KEYS_CUT = [("Up", b"\x1b", b"[A"), ("a Cyrillic letter", b"\xd0", b"\xb6"),
             ("F1 as SS3", b"\x1b", b"OP"), ("Alt+x", b"\x1b", b"x"),
             ("Ctrl+Right", b"\x1b[1", b";5C")]
-CUTS = ["SIGCONT", "SIGSTOP, the rest, SIGCONT", "SIGTSTP, then fg"]
+# How a key is cut, and the signal that cuts it.
+CUTS = {"SIGCONT": signal.SIGCONT, "SIGSTOP, the rest, SIGCONT": signal.SIGSTOP,
+        "SIGTSTP, then fg": signal.SIGTSTP}
 
 
-@pytest.mark.parametrize("how", CUTS)
+@pytest.mark.parametrize("how", list(CUTS))
 @pytest.mark.parametrize("first,rest", [key[1:] for key in KEYS_CUT],
                          ids=[key[0] for key in KEYS_CUT])
 def test_a_key_begun_before_a_signal_is_one_key(session, how, first, rest):
-    # The first bytes of a key, a signal 2 ms after the program has read them, the rest 3 ms
-    # after that, as over a slow link. SIGSTOP leaves the terminal in key mode, and the rest
-    # comes while the program is stopped, with no shell to take the terminal meanwhile; after
-    # Ctrl-Z it comes once the program has the terminal again, and has its tenth of a second
-    # from then: a run in which this process came too late to see that is run again.
-    for _ in range(5):
-        if key_split_by(session, how, first, rest):
-            return
-    pytest.skip("this process came too late to time the rest of the key, five runs out of five")
+    # The first bytes of a key, a signal 2 ms after the program has read them (and begun to
+    # time the rest), the rest 3 ms after that, as over a slow link. SIGSTOP leaves the terminal
+    # in key mode, and the rest comes while the program is stopped, with no shell to take the
+    # terminal meanwhile. Ctrl-Z stops it for three tenths of a second, longer than the rest of a
+    # key may take; the rest comes once the program has the terminal in key mode again, and has
+    # its tenth of a second afresh from then. A run in which this process came too late to act
+    # within the program's tenth of a second is run again.
+    until_in_time(lambda: key_split_by(session, how, first, rest))
 
 
 def key_split_by(session, how, first, rest):
@@ -118,29 +175,36 @@ def key_split_by(session, how, first, rest):
         assert_at_pause(term)
     else:
         term = session.at_first_pause(env=PLAIN_SIGNALS)
+
+    def cut():
+        os.kill(term.pid, CUTS[how])
+        if how == "SIGCONT":
+            time.sleep(0.003)
+            term.send(rest)
+
+    sent = time.monotonic()
     term.send(first)
     # A byte that the program has not read when it gives the terminal back is the shell's.
-    assert term.wait_until(lambda: sleeps_for_input(term))
-    time.sleep(0.002)
-    if how == "SIGCONT":
-        os.kill(term.pid, signal.SIGCONT)
-        time.sleep(0.003)
-        term.send(rest)
-    elif how.startswith("SIGSTOP"):
-        os.kill(term.pid, signal.SIGSTOP)
+    if act_in_time(term, lambda: sleeps_for_input(term), sent, cut, gap=0.002) is None:
+        term.close()
+        return False
+    if how.startswith("SIGSTOP"):
         assert term.wait_until(lambda: process_state(term.pid) == "T")
         term.send(rest)
         time.sleep(0.003)
         os.kill(term.pid, signal.SIGCONT)
-    else:
-        os.kill(term.pid, signal.SIGTSTP)
+    elif how.startswith("SIGTSTP"):
         term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
         assert term.settings() == term.original
+        time.sleep(0.3)
+        # Key mode comes back before the rest has its time afresh: that it is back is all that
+        # this process waits for.
+        fg = time.monotonic()
         term.send(b"fg\r")
-        term.expect_text(b"fg\r\n")
-        if not send_once_sleeping(term, rest):
+        if act_in_time(term, term.in_key_mode, fg, lambda: term.send(rest)) is None:
             term.close()
             return False
+        term.expect_text(b"fg\r\n")
     assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
     assert_quiet(term, "more pauses answered than keys sent")

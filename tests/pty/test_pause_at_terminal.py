@@ -1,5 +1,5 @@
-"""Each pause at a terminal: one key, unechoed; Ctrl-C; a terminal that is not the controlling one;
-a prompt that cannot be written."""
+"""Each pause at a terminal: one key, unechoed; output redirected to a file; Ctrl-C; a terminal
+that is not the controlling one; output that cannot be written."""
 import fcntl
 import os
 import resource
@@ -7,10 +7,13 @@ import signal
 import subprocess
 import tempfile
 import termios
+import time
+
+import pytest
 
 import expected
-from expected import STAGE_LENGTHS
-from terminal import LIMIT, RESULT, assert_ended, assert_waiting, stage
+from expected import PAUSES, STAGE_LENGTHS
+from terminal import LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, stage
 
 
 def test_each_pause_waits_for_one_unechoed_key(session):
@@ -30,6 +33,23 @@ def test_each_pause_waits_for_one_unechoed_key(session):
     assert term.process.wait(timeout=LIMIT) == 0
 
 
+def test_with_output_redirected_each_pause_still_takes_one_unechoed_key(session, tmp_path):
+    # posl >out.txt at a terminal: the answers and the keys come from the terminal, and only
+    # what is typed at the questions is echoed.
+    out = tmp_path / "out.txt"
+    out.write_bytes(b"")
+    term = session.start(command=["/bin/sh", "-c", 'exec "$0" >"$1"', session.program.posl,
+                                  str(out)])
+    term.send(b"0\ry\r")
+    for pauses in range(1, PAUSES + 1):
+        assert term.wait_until(lambda: out.read_bytes().count(PROMPT) == pauses and
+                               term.in_key_mode()), f"no key mode at pause {pauses}"
+        term.send(b"k")
+    assert term.expect_text(b"status=0\r\n") == b"0\r\ny\r\n"
+    assert out.read_bytes() == expected.transcript("0", True).encode()
+    assert term.settings() == term.original
+
+
 def test_ctrl_c_at_a_pause_restores_the_terminal_and_ends_the_program(session):
     term = session.at_first_pause()
     term.send(b"\x03")
@@ -44,29 +64,47 @@ def test_a_terminal_that_is_not_the_controlling_one_still_waits(session):
     term.expect_text(stage(2))
 
 
-def test_a_prompt_that_cannot_be_written_ends_the_run_without_waiting(session):
-    # Output to a file that is full just before the first prompt; the answers are typed ahead.
-    before_prompt = (expected.QUESTIONS + expected.stage("0", 1)).encode()
+# (where the output is cut off, what is typed ahead, what the file takes before it is full, and
+# whether a key then answers a pause)
+CUT_OFF = [
+    ("before the first prompt", b"0\ry\r", (expected.QUESTIONS + expected.stage("0", 1)).encode(),
+     False),
+    ("one byte short of the last line end", b"0\rn\r",
+     expected.transcript("0", False).encode()[:-1], True),
+]
+
+
+@pytest.mark.parametrize("typed,room,key", [row[1:] for row in CUT_OFF],
+                         ids=[row[0] for row in CUT_OFF])
+def test_output_that_cannot_be_written_ends_the_run_with_status_1(session, typed, room, key):
+    # Output to a file with room for so many bytes; the answers are typed ahead. A prompt that
+    # cannot be written is not waited at.
     master, slave = os.openpty()
 
     def limit_the_file():
         fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (len(before_prompt), len(before_prompt)))
+        resource.setrlimit(resource.RLIMIT_FSIZE, (len(room), len(room)))
 
     try:
         with tempfile.TemporaryFile() as out:
             original = termios.tcgetattr(slave)
-            os.write(master, b"0\ry\r")
+            os.write(master, typed)
             posl = subprocess.Popen([session.program.posl], stdin=slave, stdout=out,
                                     stderr=subprocess.PIPE, start_new_session=True,
                                     preexec_fn=limit_the_file)
             try:
+                if key:
+                    deadline = time.monotonic() + LIMIT
+                    while termios.tcgetattr(slave)[3] & (termios.ICANON | termios.ECHO):
+                        assert time.monotonic() < deadline, "no key mode at the pause"
+                        time.sleep(0.005)
+                    os.write(master, b"k")
                 _, err = posl.communicate(timeout=LIMIT)
             finally:
                 posl.kill()
             out.seek(0)
-            assert out.read() == before_prompt
+            assert out.read() == room
         assert err == expected.NOT_WRITTEN.encode()
         assert posl.returncode == 1
         assert termios.tcgetattr(slave) == original

@@ -49,10 +49,16 @@ def test_a_signal_acts_while_a_write_blocks(session, sig):
     term.send(b"\x11")
     if sig == signal.SIGTSTP:
         assert term.expect_text(b"stopped=148\r\n") == b""
-        term.send(b"fg\r")
-        term.expect_text(b"fg\r\n")
-        assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
-        finish(term, PAUSES - 2)
+        # Output suspended again, then fg: keys typed while the write still blocks answer the
+        # next pauses, unechoed.
+        term.send(b"\x13fg\r")
+        assert term.wait_until(term.in_key_mode), "no key mode once continued"
+        term.send(b"ab")
+        term.send(b"\x11")
+        assert term.expect_text(stage(8) + PROMPT) == (
+            b"fg\r\n" + b"\r\n" + stage(2) + PROMPT + b"\r\n" + stage(4) + PROMPT + b"\r\n")
+        assert_quiet(term, "went on without a key")
+        finish(term, PAUSES - 4)
     else:
         assert term.expect_text(b"status=%d\r\n" % (128 + sig)) == b""
 
@@ -73,10 +79,11 @@ def test_descriptors_numbered_past_any_fd_set_do_not_matter(session, end):
         finish(term, PAUSES - 1)
 
 
-def test_a_signal_ignored_from_the_start_stays_ignored(session):
-    term = session.at_first_pause("--ignore", "USR1")
+@pytest.mark.parametrize("how", ["--ignore", "--block"], ids=["ignored", "blocked"])
+def test_a_signal_ignored_or_blocked_from_the_start_stays_so(session, how):
+    term = session.at_first_pause(how, "USR1")
     os.kill(term.pid, signal.SIGUSR1)
-    assert_quiet(term, "went on after an ignored signal")
+    assert_quiet(term, "went on after the signal")
     assert term.in_key_mode()
     finish(term, PAUSES - 1)
 
@@ -116,6 +123,9 @@ def test_two_signals_act_as_on_a_plain_program(session, sends, stop, status, gap
         assert_ended(term, status)
 
 
+# Without signalfd this cannot hold, the limit that the README names: the stop is sent again from
+# a handler, and a SIGCONT that comes just before that is lost.
+@pytest.mark.unless("without_signalfd")
 @pytest.mark.parametrize("run", range(3))
 @pytest.mark.parametrize("gap", [0, 10e-6, 20e-6, 50e-6],
                          ids=["sent back to back", "sent 10 us apart", "sent 20 us apart",
@@ -126,9 +136,6 @@ def test_a_stop_that_a_sigcont_cancels_stops_nothing(session, gap, run):
     # reader, or, when the SIGCONT came before the shell had taken the terminal back, as one
     # whose terminal another job took meanwhile; if not, it still waits at its pause, in key
     # mode. Either way it must not stay stopped by the SIGTSTP.
-    if session.program.without_signalfd:
-        pytest.skip("cannot hold without signalfd: the stop is sent again from a handler, and a "
-                    "SIGCONT that comes just before that is lost")
     term = session.at_first_pause(env=PLAIN_SIGNALS)
     os.kill(term.pid, signal.SIGTSTP)
     spin(gap)

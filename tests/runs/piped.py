@@ -12,6 +12,7 @@ from expected import PROMPT, WINE_PROMPT
 LIMIT = 60  # seconds before a run counts as hung; generous, for Wine on a loaded machine
 CLOSED = "closed"  # standard input not open at all
 DEV_NULL = "/dev/null"
+LEFT_OPEN = "left open"  # a pipe written and never closed, so that a read past it waits
 DEV_FULL = "/dev/full"
 UNREAD_PIPE = "unread pipe"  # standard output a pipe whose reading end is already closed
 
@@ -39,9 +40,10 @@ class Posl:
 
     def run(self, given=b"", args=(), stdin=None, stdout=None):
         """Runs it with `args`, writing `given` to a pipe on its standard input and closing it,
-        unless `stdin` is CLOSED or DEV_NULL; its standard output is a file unless `stdout` is
-        DEV_FULL or UNREAD_PIPE. Output goes to files, not pipes, so that a helper the program
-        leaves running (Wine's server) cannot hold them open. subprocess starts it with SIGPIPE
+        unless `stdin` is CLOSED or DEV_NULL, or LEFT_OPEN, which holds the pipe open to the end;
+        its standard output is a file unless `stdout` is DEV_FULL or UNREAD_PIPE. Output goes to
+        files, not pipes, so that a helper the program leaves running (Wine's server) cannot hold
+        them open. subprocess starts it with SIGPIPE
         at its default, whatever the test runner does with it."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
                 _standard_output(stdout, out) as to:
@@ -51,7 +53,13 @@ class Posl:
                 None if stdin == CLOSED else subprocess.PIPE,
                 preexec_fn=close_standard_input if stdin == CLOSED else None)
             try:
-                process.communicate(None if stdin else given, timeout=LIMIT)
+                if stdin == LEFT_OPEN:
+                    process.stdin.write(given)
+                    process.stdin.flush()
+                    process.wait(timeout=LIMIT)
+                    process.stdin.close()
+                else:
+                    process.communicate(None if stdin else given, timeout=LIMIT)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()

@@ -33,5 +33,6 @@ def test_each_command_line_gets_its_answer_and_status(setup, posl, args, out, er
     assert posl.run(ANSWERS, args) == (out, err, status)
 
 
-def test_an_answer_that_cannot_be_written_is_a_failure(posl):
-    assert posl.run(ANSWERS, ["--help"], stdout=DEV_FULL) == ("", NOT_WRITTEN, 1)
+@pytest.mark.parametrize("option", ["--help", "--version"])
+def test_an_answer_that_cannot_be_written_is_a_failure(posl, option):
+    assert posl.run(ANSWERS, [option], stdout=DEV_FULL) == ("", NOT_WRITTEN, 1)

@@ -7,7 +7,7 @@ import pytest
 
 from cube_search import has_cube
 from expected import NOT_WRITTEN, RESULT_HEADING, THUE_MORSE, transcript
-from piped import CLOSED, DEV_FULL, DEV_NULL, UNREAD_PIPE
+from piped import CLOSED, DEV_FULL, DEV_NULL, LEFT_OPEN, UNREAD_PIPE
 
 # (the row's name, the input, the start text it must give, whether it shows the stages)
 CASES = [
@@ -67,8 +67,9 @@ def test_the_result_has_the_bit_parity_and_no_segment_three_times(posl, given, r
     assert not has_cube(result)
 
 
-def test_output_that_cannot_be_written_is_said_with_status_1(posl):
-    assert posl.run(b"0\ny\n", stdout=DEV_FULL) == ("", NOT_WRITTEN, 1)
+def test_output_that_cannot_be_written_is_said_with_status_1_before_any_question_waits(posl):
+    # Its input stays open and holds no answer: a run that went on to the questions would hang.
+    assert posl.run(stdin=LEFT_OPEN, stdout=DEV_FULL) == ("", NOT_WRITTEN, 1)
 
 
 def test_it_ends_when_nobody_reads_its_output(posl):

@@ -49,15 +49,9 @@ TEST(InvPosl, ComplementsEveryCharacter) {
   }
 }
 
-TEST(InvPosl, LeavesTheCallersSequenceAlone) {
-  // It works on a copy of its own: a reference in its place could change the caller's.
-  static_assert(std::is_same_v<decltype(&inv_posl), std::string (*)(std::string)>,
-                "inv_posl takes the sequence by value");
-  const std::string original = "01101001";
-  std::string posl = original;
-  const std::string result = inv_posl(posl);
-  EXPECT_EQ(posl, original);
-  EXPECT_EQ(result, "10010110");
-}
+// It works on a copy of its own, so the caller's sequence cannot change: a reference in its place
+// could change it, and fails to build here.
+static_assert(std::is_same_v<decltype(&inv_posl), std::string (*)(std::string)>,
+              "inv_posl takes the sequence by value");
 
 }  // namespace

@@ -92,7 +92,6 @@ TEST(SignalKinds, CountsAsFaultsTheSignalsThatAFaultRaisesThoughBlocked) {
     const int sig = fault_signal(c.fault);
     ASSERT_GT(sig, 0) << "the fault did not end the child";
     EXPECT_TRUE(is_fault(sig)) << "signal " << sig;
-    EXPECT_FALSE(ends_or_stops(sig) && !is_fault(sig));
   }
 }
 

@@ -104,12 +104,11 @@ def test_each_pause_holds_the_program_until_a_key(setup, screens, prompt):
 
 @pytest.fixture
 def wine_cmd(setup):
-    if not setup["wine_cmd_program"]:
-        pytest.skip("no script for the command interpreter given")
     return setup["wine_cmd_program"]
 
 
-def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens, wine_cmd, prompt):
+@pytest.mark.needs("wine_cmd_program")
+def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens, prompt):
     # As after a drop on posl.exe: the console was made for it, and closes when it ends.
     screen = screens(setup["wine_program"], "--x")
     screen.wait_until(lambda s: REFUSAL in s and prompt in s, "refusal and prompt")
@@ -119,6 +118,7 @@ def test_alone_on_its_console_it_waits_for_a_key_before_it_ends(setup, screens, 
     screen.wait_until(lambda s: "status=2" in s, "exit status 2")
 
 
+@pytest.mark.needs("wine_cmd_program")
 def test_from_the_command_interpreter_it_ends_at_once(screens, wine_cmd, prompt):
     screen = screens(wine_cmd, "--x")
     screen.wait_until(lambda s: "status=2" in s, "exit status 2 without a key")
