@@ -49,7 +49,7 @@ def test_a_stopped_job_can_be_resumed_continued_and_ended(session, stop, steps, 
 def test_nothing_is_done_from_the_background(session, how):
     # At a pause the terminal changes hands without the program's knowing: a SIGSTOP and bg, or
     # another job taking the foreground. The shell then sets its own settings and a key is
-    # typed; the program must stop as any job that would change its terminal, and leave the
+    # typed; the program must stop as any job that would read its terminal, and leave the
     # shell's settings alone, then go on once it is back in the foreground.
     term = session.at_first_pause(env=PLAIN_SIGNALS)
     if how.startswith("SIGSTOP"):
@@ -64,7 +64,7 @@ def test_nothing_is_done_from_the_background(session, how):
     if how.startswith("SIGSTOP"):
         term.send(b"bg\r")
     term.send(b"\r")
-    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTOU))
+    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTIN))
     assert term.quiet_for(0.3)
     assert term.settings() == shell
     term.send(b"fg\r")

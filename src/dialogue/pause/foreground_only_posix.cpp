@@ -9,8 +9,6 @@
 #include <csignal>
 #include <cstddef>
 
-#include "dialogue/pause/signal_guard_posix.h"
-
 namespace {
 
 constexpr std::array<int, 2> kJobStops{SIGTTIN, SIGTTOU};
@@ -27,26 +25,26 @@ extern "C" void note_job_stop(int sig) {
 
 }  // namespace
 
-ForegroundOnly::ForegroundOnly() {
+ForegroundOnly::ForegroundOnly(int stop) : stop_(stop) {
   noted_stops = 0;
+  sigset_t pending;
+  sigpending(&pending);
   sigset_t let_through;
   sigemptyset(&let_through);
   struct sigaction note {};
   note.sa_handler = note_job_stop;
   sigfillset(&note.sa_mask);
-  // No SA_RESTART: the act that the kernel refused returns, with EINTR.
+  // No SA_RESTART: the act that the kernel refused returns, with EINTR. Ignored or blocked, a
+  // stop would let the act through from the background.
   for (std::size_t i = 0; i < kJobStops.size(); ++i) {
-    const int sig = kJobStops[i];
-    let_through_[i] =
-        is_guarded(sig) && !is_pending(sig) && sigaction(sig, &note, &actions_[i]) == 0;
-    if (let_through_[i]) {
-      sigaddset(&let_through, sig);
-    }
+    was_pending_[i] = sigismember(&pending, kJobStops[i]) == 1;
+    sigaction(kJobStops[i], &note, &actions_[i]);
+    sigaddset(&let_through, kJobStops[i]);
   }
   sigprocmask(SIG_UNBLOCK, &let_through, &mask_);
 }
 
-bool ForegroundOnly::refused(int result) {
+bool ForegroundOnly::refused(long result) {
   refused_ = result < 0 && errno == EINTR && noted_stops != 0;
   return refused_;
 }
@@ -55,11 +53,11 @@ ForegroundOnly::~ForegroundOnly() {
   const int saved_errno = errno;
   sigprocmask(SIG_SETMASK, &mask_, nullptr);
   for (std::size_t i = 0; i < kJobStops.size(); ++i) {
-    if (let_through_[i]) {
-      sigaction(kJobStops[i], &actions_[i], nullptr);
-      if (!refused_ && (noted_stops & bit_of(i)) != 0) {
-        kill(getpid(), kJobStops[i]);
-      }
+    sigaction(kJobStops[i], &actions_[i], nullptr);
+    // The kernel's stop for a refusal was its answer; any other came from elsewhere.
+    const bool answer = refused_ && kJobStops[i] == stop_ && !was_pending_[i];
+    if ((noted_stops & bit_of(i)) != 0 && !answer) {
+      kill(getpid(), kJobStops[i]);
     }
   }
   errno = saved_errno;

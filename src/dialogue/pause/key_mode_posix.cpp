@@ -49,7 +49,7 @@ termios keys_of(termios settings) {
 
 // Sets the terminal, from the foreground only.
 Act set_terminal(const termios& settings) {
-  ForegroundOnly only;
+  ForegroundOnly only(SIGTTOU);
   const int done = tcsetattr(key_mode.fd, TCSANOW, &settings);
   if (only.refused(done)) {
     return Act::kInBackground;
@@ -59,14 +59,6 @@ Act set_terminal(const termios& settings) {
 
 Act apply_key_mode() { return set_terminal(keys_of(saved())); }
 
-// True when SIGTTOU would stop the program now: neither ignored nor blocked.
-bool stops_for_change() {
-  struct sigaction action {};
-  sigset_t mask;
-  return sigaction(SIGTTOU, nullptr, &action) == 0 && action.sa_handler != SIG_IGN &&
-         sigprocmask(SIG_BLOCK, nullptr, &mask) == 0 && sigismember(&mask, SIGTTOU) != 1;
-}
-
 }  // namespace
 
 bool owns_terminal(int fd) {
@@ -75,24 +67,6 @@ bool owns_terminal(int fd) {
   const bool owns = group == getpgrp() || (group == -1 && errno == ENOTTY);
   errno = saved_errno;
   return owns;
-}
-
-bool reach_foreground_to_change(int fd) {
-  // Waiting for output to drain counts as a change and changes nothing; the kernel lets it
-  // return only in the foreground, then lost again, or when it cannot stop the job.
-  while (!owns_terminal(fd)) {
-    if (tcdrain(fd) == 0 ? !stops_for_change() : errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool reach_foreground_to_read(int fd) {
-  char none = 0;
-  while (!owns_terminal(fd) && read(fd, &none, 0) < 0 && errno == EINTR) {
-  }
-  return reach_foreground_to_change(fd);
 }
 
 Act enter_key_mode(int fd) {

@@ -20,15 +20,6 @@ enum class Act : unsigned char {
 // Safe in a signal handler.
 bool owns_terminal(int fd);
 
-// Returns once the program owns the terminal `fd`, after the stops (SIGTTOU) that a job in the
-// background meets when it would change its terminal; false when no stop can come (SIGTTOU
-// ignored or blocked, or an orphaned job). Call it with SIGTTOU not held.
-bool reach_foreground_to_change(int fd);
-
-// The same for a job that wants to read its terminal: it stops as a background reader does
-// (SIGTTIN), failing that as one that would change it; reads nothing.
-bool reach_foreground_to_read(int fd);
-
 // Saves the settings of `fd` and puts it in key mode, unless that fails, changing nothing. Call
 // it not in key mode.
 Act enter_key_mode(int fd);

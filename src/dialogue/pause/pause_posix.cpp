@@ -1,7 +1,10 @@
+// POSIX declares the signal numbers in <signal.h>, which <csignal> need not take in.
 #include <langinfo.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -23,13 +26,25 @@
 
 namespace {
 
+// Why a pause ended.
+enum class PauseEnd : unsigned char {
+  kKey,          // a key was pressed
+  kEndOfInput,   // the terminal hung up or is no terminal any more
+  kUnstoppable,  // in the background, with nothing that can stop the program to wait
+  kSleepFailed,  // the terminal cannot be waited for
+  kNoSettings,   // key mode could not be set
+};
+
 // What became of reading a key in key mode, with the signals held.
 enum class Reading : unsigned char {
-  kKey,     // a whole key
-  kSignal,  // a held signal waits to act
-  kLost,    // the terminal is no longer the program's to read, or no longer in key mode
-  kEnd,     // the terminal's input has ended
-  kGoesOn,  // nothing yet: the key goes on
+  kKey,          // a whole key
+  kSignal,       // a held signal waits to act
+  kBackground,   // refused: another job has the terminal, and a stop can wait for it
+  kUnstoppable,  // another job has the terminal, and no stop can come (an orphaned job)
+  kKeyModeLost,  // the terminal is no longer in key mode
+  kEnd,          // the terminal's input has ended
+  kSleepFailed,  // the terminal cannot be waited for
+  kGoesOn,       // nothing yet: the key goes on
 };
 
 }  // namespace
@@ -43,7 +58,7 @@ class Pauses::KeyReader {
       : fd_(fd), splitter_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {}
 
   // Takes one key press, giving the terminal back before any signal acts.
-  void take_key_press();
+  PauseEnd take_key_press();
 
   // Gives the terminal the settings that the pauses found, and lets a signal that came during
   // a pause act.
@@ -80,14 +95,15 @@ Reading Pauses::KeyReader::next_byte(int& byte) {
   }
   catch_up_with_continues();
   if (!in_key_mode()) {
-    return Reading::kLost;
+    return Reading::kKeyModeLost;
   }
   // The kernel tells whether the terminal is still the program's to read.
   unsigned char got = 0;
-  ForegroundOnly only;
+  ForegroundOnly only(SIGTTIN);
   const ssize_t count = read(fd_, &got, 1);
-  if (only.refused(static_cast<int>(count))) {
-    return Reading::kLost;
+  const int error = errno;
+  if (only.refused(count)) {
+    return Reading::kBackground;
   }
   if (count == 1) {
     byte = got;
@@ -98,7 +114,7 @@ Reading Pauses::KeyReader::next_byte(int& byte) {
   }
   // Nothing after all, such as when a signal key emptied the queue; or the terminal is another
   // job's now, and nothing could stop the program to wait for it.
-  return count < 0 && errno == EIO ? Reading::kLost : Reading::kGoesOn;
+  return count < 0 && error == EIO ? Reading::kUnstoppable : Reading::kGoesOn;
 }
 
 // What a sleep for input means for the key, whose rest has until `deadline`; after a stop in a
@@ -110,11 +126,11 @@ Reading Pauses::KeyReader::after_sleep(SleepEnd end, unsigned& entries, timespec
     case SleepEnd::kSignal:
       return Reading::kSignal;
     case SleepEnd::kError:
-      return Reading::kEnd;
+      return Reading::kSleepFailed;
     case SleepEnd::kInterrupted:
       catch_up_with_continues();
       if (!in_key_mode()) {
-        return Reading::kLost;
+        return Reading::kKeyModeLost;
       }
       if (key_mode_entries() != entries) {
         entries = key_mode_entries();
@@ -154,58 +170,62 @@ Reading Pauses::KeyReader::read_key() {
   }
 }
 
-void Pauses::KeyReader::take_key_press() {
+PauseEnd Pauses::KeyReader::take_key_press() {
   for (;;) {
-    // A background job that nothing can stop gets no key: the pause passes.
-    if (!reach_foreground_to_read(fd_)) {
-      return;
-    }
-    hold_signals();
+    const SignalHold hold;
     const Act entered = in_key_mode() ? Act::kDone : enter_key_mode(fd_);
-    if (entered != Act::kDone) {
-      unhold_signals();
-      if (entered == Act::kFailed) {
-        return;
-      }
-      continue;
+    if (entered == Act::kFailed) {
+      return PauseEnd::kNoSettings;
     }
-    const Reading reading = read_key();
-    if (reading == Reading::kSignal) {
-      restore_settings();
-      release_signals();
-    } else if (reading == Reading::kEnd) {
-      restore_settings();
-    }
-    unhold_signals();
-    if (reading == Reading::kKey || reading == Reading::kEnd) {
-      return;
-    }
-    // Lost to another job: the settings wait to be given back until the program is in the
-    // foreground again, and are left to whoever holds the terminal when nothing can stop it.
-    if (reading == Reading::kLost && in_key_mode() && !reach_foreground_to_change(fd_)) {
-      forget_key_mode();
-      return;
+    switch (entered == Act::kDone ? read_key() : Reading::kBackground) {
+      case Reading::kKey:
+        return PauseEnd::kKey;
+      case Reading::kEnd:
+        restore_settings();
+        return PauseEnd::kEndOfInput;
+      case Reading::kSleepFailed:
+        restore_settings();
+        return PauseEnd::kSleepFailed;
+      case Reading::kSignal:
+        restore_settings();
+        release_signals();
+        break;
+      case Reading::kBackground:
+        // A job that waits for its terminal stops as a reader does, failing that as a writer.
+        if (stop_as_job(SIGTTIN) || stop_as_job(SIGTTOU)) {
+          break;
+        }
+        [[fallthrough]];
+      case Reading::kUnstoppable:
+        // The settings are left to whoever holds the terminal.
+        forget_key_mode();
+        return PauseEnd::kUnstoppable;
+      case Reading::kKeyModeLost:
+      case Reading::kGoesOn:
+        break;
     }
   }
 }
 
 void Pauses::KeyReader::give_terminal_back() {
-  // From the background the settings may not be given back: the program stops until it is in
-  // the foreground again, or leaves them when nothing can stop it.
-  while (in_key_mode()) {
-    if (!reach_foreground_to_change(fd_)) {
+  for (;;) {
+    const SignalHold hold;
+    if (in_key_mode()) {
+      catch_up_with_continues();
+    }
+    // From the background the program stops as a writer does until it is in the foreground
+    // again, failing that as a reader, and leaves the settings when nothing can stop it.
+    const bool refused = in_key_mode() && restore_settings() == Act::kInBackground;
+    if (refused && (stop_as_job(SIGTTOU) || stop_as_job(SIGTTIN))) {
+      continue;
+    }
+    if (refused) {
       forget_key_mode();
-      break;
     }
-    hold_signals();
-    catch_up_with_continues();
     // Still held: what came meanwhile acts once the guard is gone, and takes no key mode again.
-    if (restore_settings() != Act::kInBackground) {
-      break;
-    }
-    unhold_signals();
+    unguard_signals();
+    return;
   }
-  unguard_signals();
 }
 
 Pauses::Pauses() = default;
@@ -226,7 +246,7 @@ bool Pauses::wait_for_key() {
     if (!reader_) {
       reader_ = std::make_unique<KeyReader>(STDIN_FILENO);
     }
-    reader_->take_key_press();
+    static_cast<void>(reader_->take_key_press());
   } else {
     // Piped input scripts the whole run, its keys included.
     std::cin.get();

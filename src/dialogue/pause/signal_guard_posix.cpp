@@ -208,6 +208,15 @@ SleepEnd sleep_for_input(int fd, const timespec* limit) {
   return sleep_ended(pselect(fd + 1, &readable, nullptr, nullptr, limit, &guard.sleeping));
 }
 
+bool stop_as_job(int sig) {
+  if (!is_guarded(sig)) {
+    return false;
+  }
+  kill(getpid(), sig);
+  act_as_before(sig);
+  return true;
+}
+
 void release_signals() {
   sigset_t still = guard.guarded;
   for (int sig = first_pending(still); sig != 0; sig = first_pending(still)) {

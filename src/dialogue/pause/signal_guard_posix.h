@@ -21,6 +21,20 @@ void hold_signals();
 // acts now.
 void unhold_signals();
 
+// Holds the guarded signals while it lives.
+class SignalHold {
+ public:
+  SignalHold() { hold_signals(); }
+  ~SignalHold() { unhold_signals(); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+};
+
+// With the signals held, stops the program with `sig` as a job in the background stops, and
+// returns once it is continued; false at once when the program was started with `sig` ignored or
+// blocked, which then cannot stop it.
+bool stop_as_job(int sig);
+
 // What a sleep of the wait ended with.
 enum class SleepEnd : unsigned char {
   kInput,        // the terminal has input, or has hung up: a read tells which
