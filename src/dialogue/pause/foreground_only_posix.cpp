@@ -9,24 +9,22 @@
 #include <csignal>
 #include <cstddef>
 
+#include "dialogue/pause/signal_state_posix.h"
+
 namespace {
 
 constexpr std::array<int, 2> kJobStops{SIGTTIN, SIGTTOU};
 
-// The handler touches it: the job stops noted while an act on the terminal was let through, one
-// bit each.
-volatile std::sig_atomic_t noted_stops = 0;
-
 int bit_of(std::size_t stop) { return 1 << stop; }
 
 extern "C" void note_job_stop(int sig) {
-  noted_stops = noted_stops | bit_of(sig == kJobStops[0] ? 0 : 1);
+  signal_state.noted_stops = signal_state.noted_stops | bit_of(sig == kJobStops[0] ? 0 : 1);
 }
 
 }  // namespace
 
 ForegroundOnly::ForegroundOnly(int stop) : stop_(stop) {
-  noted_stops = 0;
+  signal_state.noted_stops = 0;
   sigset_t pending;
   sigpending(&pending);
   sigset_t let_through;
@@ -45,7 +43,7 @@ ForegroundOnly::ForegroundOnly(int stop) : stop_(stop) {
 }
 
 bool ForegroundOnly::refused(long result) {
-  refused_ = result < 0 && errno == EINTR && noted_stops != 0;
+  refused_ = result < 0 && errno == EINTR && signal_state.noted_stops != 0;
   return refused_;
 }
 
@@ -56,7 +54,7 @@ ForegroundOnly::~ForegroundOnly() {
     sigaction(kJobStops[i], &actions_[i], nullptr);
     // The kernel's stop for a refusal was its answer; any other came from elsewhere.
     const bool answer = refused_ && kJobStops[i] == stop_ && !was_pending_[i];
-    if ((noted_stops & bit_of(i)) != 0 && !answer) {
+    if ((signal_state.noted_stops & bit_of(i)) != 0 && !answer) {
       kill(getpid(), kJobStops[i]);
     }
   }

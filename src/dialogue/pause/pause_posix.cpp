@@ -1,125 +1,73 @@
+// The POSIX wait, in the manner of readpassphrase(3): a signal is noted, the terminal given back,
+// the signal acts as it would have, and once the program goes on key mode is taken again and the
+// same key read on. The states, and what each signal and job-control event does in each, are the
+// table in doc/DEVELOPING.md ("The terminal wait").
+
 // POSIX declares the signal numbers in <signal.h>, which <csignal> need not take in.
 #include <langinfo.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <utility>
 
-#include "dialogue/pause/foreground_only_posix.h"
-#include "dialogue/pause/key_mode_posix.h"
+#include "dialogue/pause/input_sleep_posix.h"
+#include "dialogue/pause/key_reader_posix.h"
 #include "dialogue/pause/key_split.h"
 #include "dialogue/pause/pause.h"
-#include "dialogue/pause/rest_of_key_posix.h"
 #include "dialogue/pause/signal_guard_posix.h"
-
-// At a terminal the pauses read keys in key mode: no line editing and no echo. The terminal
-// stays in key mode from the first pause to the end of the run, so that keys typed while a stage
-// is printed are neither echoed nor edited but answer the pauses that follow, and it is given
-// back before any signal acts. A key begun before a signal is still one key once the program
-// goes on.
+#include "dialogue/pause/terminal_posix.h"
 
 namespace {
 
-// Why a pause ended.
-enum class PauseEnd : unsigned char {
-  kKey,          // a key was pressed
-  kEndOfInput,   // the terminal hung up or is no terminal any more
-  kUnstoppable,  // in the background, with nothing that can stop the program to wait
-  kSleepFailed,  // the terminal cannot be waited for
-  kNoSettings,   // key mode could not be set
-};
+using Clock = std::chrono::steady_clock;
 
-// What became of reading a key in key mode, with the signals held.
-enum class Reading : unsigned char {
-  kKey,          // a whole key
-  kSignal,       // a held signal waits to act
-  kBackground,   // refused: another job has the terminal, and a stop can wait for it
-  kUnstoppable,  // another job has the terminal, and no stop can come (an orphaned job)
-  kKeyModeLost,  // the terminal is no longer in key mode
-  kEnd,          // the terminal's input has ended
-  kSleepFailed,  // the terminal cannot be waited for
-  kGoesOn,       // nothing yet: the key goes on
-};
+// A terminal sends the bytes of one key together; a slow link may part them, for so long.
+constexpr std::chrono::milliseconds kRestOfKey{100};
 
 }  // namespace
 
-// Reads keys at the terminal `fd`, one a pause. A key begun before a signal goes on as the same
-// key, and a byte read past the end of one key begins the next.
-class Pauses::KeyReader {
- public:
-  // Keys are characters of the user's encoding, as the locale names it.
-  explicit KeyReader(int fd)
-      : fd_(fd), splitter_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {}
-
-  // Takes one key press, giving the terminal back before any signal acts.
-  PauseEnd take_key_press();
-
-  // Gives the terminal the settings that the pauses found, and lets a signal that came during
-  // a pause act.
-  void give_terminal_back();
-
- private:
-  void catch_up_with_continues();
-  Reading next_byte(int& byte);
-  Reading after_sleep(SleepEnd end, unsigned& entries, timespec& deadline);
-  Reading read_key();
-
-  int fd_;
-  KeySplitter splitter_;
-  int byte_ahead_ = -1;          // the first byte of the next key, read with the last one
-  unsigned continues_seen_ = 0;  // the SIGCONTs that the settings have been read again after
-};
-
-// After a stop, others may have changed the settings; a SIGCONT says so, unless the program was
-// started with it ignored or blocked, and key mode no longer in place says so then.
+// A continue that no SIGCONT announced (started with it ignored) shows as key mode gone.
 void Pauses::KeyReader::catch_up_with_continues() {
-  if (continue_count() != continues_seen_ || !key_mode_intact()) {
+  if (continue_count() != continues_seen_ || !terminal_.key_mode_intact()) {
     continues_seen_ = continue_count();
-    resume_key_mode();
+    terminal_.resume_key_mode();
   }
 }
 
-// The byte after those of the key so far: the one kept from the last key, else one the terminal
-// has now. Sets `byte` to -1 when there is none yet.
-Reading Pauses::KeyReader::next_byte(int& byte) {
-  byte = byte_ahead_;
-  byte_ahead_ = -1;
-  if (byte >= 0) {
-    return Reading::kGoesOn;
+Pauses::KeyReader::Byte Pauses::KeyReader::next_byte() {
+  if (byte_ahead_ >= 0) {
+    return {Reading::kGoesOn, std::exchange(byte_ahead_, -1)};
   }
   catch_up_with_continues();
-  if (!in_key_mode()) {
-    return Reading::kKeyModeLost;
+  if (!terminal_.in_key_mode()) {
+    return {Reading::kKeyModeLost, -1};
   }
-  // The kernel tells whether the terminal is still the program's to read.
-  unsigned char got = 0;
-  ForegroundOnly only(SIGTTIN);
-  const ssize_t count = read(fd_, &got, 1);
-  const int error = errno;
-  if (only.refused(count)) {
-    return Reading::kBackground;
+  const Terminal::Read read = terminal_.read_byte();
+  switch (read.kind) {
+    case Terminal::Read::Kind::kByte:
+      return {Reading::kGoesOn, read.byte};
+    case Terminal::Read::Kind::kBackground:
+      return {Reading::kBackground, -1};
+    case Terminal::Read::Kind::kUnstoppable:
+      return {Reading::kUnstoppable, -1};
+    case Terminal::Read::Kind::kEnd:
+      return {Reading::kEnd, -1};
+    case Terminal::Read::Kind::kNothing:
+      break;
   }
-  if (count == 1) {
-    byte = got;
-    return Reading::kGoesOn;
-  }
-  if (!terminal_alive(fd_)) {
-    return Reading::kEnd;
-  }
-  // Nothing after all, such as when a signal key emptied the queue; or the terminal is another
-  // job's now, and nothing could stop the program to wait for it.
-  return count < 0 && error == EIO ? Reading::kUnstoppable : Reading::kGoesOn;
+  return {Reading::kGoesOn, -1};
 }
 
-// What a sleep for input means for the key, whose rest has until `deadline`; after a stop in a
-// handler, once key mode is back, the rest has its time afresh.
-Reading Pauses::KeyReader::after_sleep(SleepEnd end, unsigned& entries, timespec& deadline) {
+// After a stop in a handler, once key mode is back, the rest of the key has its time afresh.
+Pauses::KeyReader::Reading Pauses::KeyReader::after_sleep(SleepEnd end) {
   switch (end) {
     case SleepEnd::kTimeout:
       return splitter_.time_up() ? Reading::kKey : Reading::kGoesOn;
@@ -129,12 +77,12 @@ Reading Pauses::KeyReader::after_sleep(SleepEnd end, unsigned& entries, timespec
       return Reading::kSleepFailed;
     case SleepEnd::kInterrupted:
       catch_up_with_continues();
-      if (!in_key_mode()) {
+      if (!terminal_.in_key_mode()) {
         return Reading::kKeyModeLost;
       }
-      if (key_mode_entries() != entries) {
-        entries = key_mode_entries();
-        deadline = rest_of_key_due();
+      if (terminal_.key_mode_entries() != entries_) {
+        entries_ = terminal_.key_mode_entries();
+        due_ = Clock::now() + kRestOfKey;
       }
       return Reading::kGoesOn;
     case SleepEnd::kInput:
@@ -143,27 +91,29 @@ Reading Pauses::KeyReader::after_sleep(SleepEnd end, unsigned& entries, timespec
   return Reading::kGoesOn;
 }
 
-Reading Pauses::KeyReader::read_key() {
-  unsigned entries = key_mode_entries();
-  timespec deadline = rest_of_key_due();
+Pauses::KeyReader::Reading Pauses::KeyReader::read_key() {
+  entries_ = terminal_.key_mode_entries();
+  due_ = Clock::now() + kRestOfKey;
   for (;;) {
-    int byte = -1;
-    Reading reading = next_byte(byte);
-    if (reading == Reading::kGoesOn && byte >= 0) {
-      const KeyStep step = splitter_.take(static_cast<unsigned char>(byte));
-      byte_ahead_ = step == KeyStep::kKeyEndedBefore ? byte : -1;
+    const Byte next = next_byte();
+    if (next.reading != Reading::kGoesOn) {
+      return next.reading;
+    }
+    if (next.value >= 0) {
+      const KeyStep step = splitter_.take(static_cast<unsigned char>(next.value));
+      byte_ahead_ = step == KeyStep::kKeyEndedBefore ? next.value : -1;
       if (step != KeyStep::kMore) {
         return Reading::kKey;
       }
-      deadline = rest_of_key_due();
+      due_ = Clock::now() + kRestOfKey;
       continue;
     }
-    if (reading == Reading::kGoesOn) {
-      splitter_.note_gap();
-      const timespec left = left_until(deadline);
-      reading =
-          after_sleep(sleep_for_input(fd_, splitter_.begun() ? &left : nullptr), entries, deadline);
+    splitter_.note_gap();
+    std::optional<std::chrono::nanoseconds> limit;
+    if (splitter_.begun()) {
+      limit = std::max<std::chrono::nanoseconds>(due_ - Clock::now(), {});
     }
+    const Reading reading = after_sleep(sleep_for_input(terminal_.fd(), limit));
     if (reading != Reading::kGoesOn) {
       return reading;
     }
@@ -173,32 +123,32 @@ Reading Pauses::KeyReader::read_key() {
 PauseEnd Pauses::KeyReader::take_key_press() {
   for (;;) {
     const SignalHold hold;
-    const Act entered = in_key_mode() ? Act::kDone : enter_key_mode(fd_);
-    if (entered == Act::kFailed) {
+    const Terminal::Act entered =
+        terminal_.in_key_mode() ? Terminal::Act::kDone : terminal_.enter_key_mode();
+    if (entered == Terminal::Act::kFailed) {
       return PauseEnd::kNoSettings;
     }
-    switch (entered == Act::kDone ? read_key() : Reading::kBackground) {
+    switch (entered == Terminal::Act::kDone ? read_key() : Reading::kBackground) {
       case Reading::kKey:
         return PauseEnd::kKey;
       case Reading::kEnd:
-        restore_settings();
+        terminal_.restore_settings();
         return PauseEnd::kEndOfInput;
       case Reading::kSleepFailed:
-        restore_settings();
+        terminal_.restore_settings();
         return PauseEnd::kSleepFailed;
       case Reading::kSignal:
-        restore_settings();
+        terminal_.restore_settings();
         release_signals();
         break;
       case Reading::kBackground:
-        // A job that waits for its terminal stops as a reader does, failing that as a writer.
-        if (stop_as_job(SIGTTIN) || stop_as_job(SIGTTOU)) {
+        if (stop_in_background(true)) {
           break;
         }
         [[fallthrough]];
       case Reading::kUnstoppable:
         // The settings are left to whoever holds the terminal.
-        forget_key_mode();
+        terminal_.forget_key_mode();
         return PauseEnd::kUnstoppable;
       case Reading::kKeyModeLost:
       case Reading::kGoesOn:
@@ -210,17 +160,16 @@ PauseEnd Pauses::KeyReader::take_key_press() {
 void Pauses::KeyReader::give_terminal_back() {
   for (;;) {
     const SignalHold hold;
-    if (in_key_mode()) {
+    if (terminal_.in_key_mode()) {
       catch_up_with_continues();
     }
-    // From the background the program stops as a writer does until it is in the foreground
-    // again, failing that as a reader, and leaves the settings when nothing can stop it.
-    const bool refused = in_key_mode() && restore_settings() == Act::kInBackground;
-    if (refused && (stop_as_job(SIGTTOU) || stop_as_job(SIGTTIN))) {
+    const bool refused =
+        terminal_.in_key_mode() && terminal_.restore_settings() == Terminal::Act::kInBackground;
+    if (refused && stop_in_background(false)) {
       continue;
     }
     if (refused) {
-      forget_key_mode();
+      terminal_.forget_key_mode();
     }
     // Still held: what came meanwhile acts once the guard is gone, and takes no key mode again.
     unguard_signals();
@@ -244,7 +193,7 @@ bool Pauses::wait_for_key() {
   }
   if (isatty(STDIN_FILENO) == 1) {
     if (!reader_) {
-      reader_ = std::make_unique<KeyReader>(STDIN_FILENO);
+      reader_ = std::make_unique<KeyReader>();
     }
     static_cast<void>(reader_->take_key_press());
   } else {
