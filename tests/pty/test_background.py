@@ -42,6 +42,19 @@ def start_stopping_at(session, place, *shell_options):
     return session.start(*shell_options, env=env, command=command)
 
 
+def left_alone_then_on_after_fg(term, shell):
+    """Stopped in the background at the first pause, the program left the shell's settings and
+    printed nothing; after fg that pause takes its key, and the run goes on to its end."""
+    assert term.settings() == shell, "changed from the background"
+    assert_quiet(term, "went on in the background")
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    assert term.wait_until(term.in_key_mode), "no key mode after fg"
+    term.send(b"k")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
+    finish(term, 5, shell)
+
+
 # (name, where the stop lands, what comes before it at the first pause, the stops that the
 # program may then meet in the background). In the background the act is refused, the shell's
 # settings stay, and the program stops as any job that wants the terminal; after fg it goes on
@@ -86,14 +99,7 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
     term.expect_text(b"bg\r\n")
     stop = term.expect(rb"stopped=(\d+)\r\n")[1].group(1)
     assert int(stop) - 128 in stops
-    assert term.settings() == shell, "changed from the background"
-    assert_quiet(term, "went on in the background")
-    term.send(b"fg\r")
-    term.expect_text(b"fg\r\n")
-    assert term.wait_until(term.in_key_mode), "no key mode after fg"
-    term.send(b"k")
-    assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
-    finish(term, 5, shell)
+    left_alone_then_on_after_fg(term, shell)
 
 
 def test_a_stop_just_before_the_settings_are_given_back_then_bg(session):
@@ -235,11 +241,4 @@ def test_a_pause_in_the_background_stops_as_a_reader_and_changes_nothing(
     else:
         term.send(b"bg\r")
         assert term.expect_text(STOPPED[signal.SIGTTIN]) == b"bg\r\n"
-    assert term.settings() == shell, "changed from the background"
-    assert_quiet(term, "went on in the background")
-    term.send(b"fg\r")
-    term.expect_text(b"fg\r\n")
-    assert term.wait_until(term.in_key_mode), "no key mode after fg"
-    term.send(b"k")
-    assert term.expect_text(PROMPT) == b"\r\n" + stage(2, b"01")
-    finish(term, 5, shell)
+    left_alone_then_on_after_fg(term, shell)

@@ -23,7 +23,7 @@ enum class PauseEnd : unsigned char {
 };
 
 // Reads keys at the terminal, one a pause; a key cut by a signal goes on as the same key.
-class Pauses::KeyReader {
+class KeyReader {
  public:
   // Keys are characters of the user's encoding, as the locale names it.
   KeyReader()

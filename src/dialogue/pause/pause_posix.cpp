@@ -35,14 +35,14 @@ constexpr std::chrono::milliseconds kRestOfKey{100};
 }  // namespace
 
 // A continue that no SIGCONT announced (started with it ignored) shows as key mode gone.
-void Pauses::KeyReader::catch_up_with_continues() {
+void KeyReader::catch_up_with_continues() {
   if (continue_count() != continues_seen_ || !terminal_.key_mode_intact()) {
     continues_seen_ = continue_count();
     terminal_.resume_key_mode();
   }
 }
 
-Pauses::KeyReader::Byte Pauses::KeyReader::next_byte() {
+KeyReader::Byte KeyReader::next_byte() {
   if (byte_ahead_ >= 0) {
     return {Reading::kGoesOn, std::exchange(byte_ahead_, -1)};
   }
@@ -67,7 +67,7 @@ Pauses::KeyReader::Byte Pauses::KeyReader::next_byte() {
 }
 
 // After a stop in a handler, once key mode is back, the rest of the key has its time afresh.
-Pauses::KeyReader::Reading Pauses::KeyReader::after_sleep(SleepEnd end) {
+KeyReader::Reading KeyReader::after_sleep(SleepEnd end) {
   switch (end) {
     case SleepEnd::kTimeout:
       return splitter_.time_up() ? Reading::kKey : Reading::kGoesOn;
@@ -91,7 +91,7 @@ Pauses::KeyReader::Reading Pauses::KeyReader::after_sleep(SleepEnd end) {
   return Reading::kGoesOn;
 }
 
-Pauses::KeyReader::Reading Pauses::KeyReader::read_key() {
+KeyReader::Reading KeyReader::read_key() {
   entries_ = terminal_.key_mode_entries();
   due_ = Clock::now() + kRestOfKey;
   for (;;) {
@@ -120,7 +120,7 @@ Pauses::KeyReader::Reading Pauses::KeyReader::read_key() {
   }
 }
 
-PauseEnd Pauses::KeyReader::take_key_press() {
+PauseEnd KeyReader::take_key_press() {
   for (;;) {
     const SignalHold hold;
     const Terminal::Act entered =
@@ -157,7 +157,7 @@ PauseEnd Pauses::KeyReader::take_key_press() {
   }
 }
 
-void Pauses::KeyReader::give_terminal_back() {
+void KeyReader::give_terminal_back() {
   for (;;) {
     const SignalHold hold;
     if (terminal_.in_key_mode()) {

@@ -26,13 +26,12 @@ termios keys_of(termios settings) {
 
 }  // namespace
 
-// Not the controlling terminal: job control does not apply.
+// True also when it cannot say (not the controlling terminal, or hung up): the act then tells.
 bool Terminal::owned() const {
   const int saved_errno = errno;
   const pid_t group = tcgetpgrp(fd_);
-  const bool owns = group == getpgrp() || (group == -1 && errno == ENOTTY);
   errno = saved_errno;
-  return owns;
+  return group == getpgrp() || group == -1;
 }
 
 void Terminal::save(const termios& settings) {
@@ -107,6 +106,7 @@ Terminal::Act Terminal::restore_settings() {
   const int saved_errno = errno;
   Act act = Act::kDone;
   if (on_ != 0) {
+    // Not even tried from the background: the kernel would stop the whole group, as a pipeline.
     act = owned() ? set(saved()) : Act::kInBackground;
     if (act != Act::kInBackground) {
       on_ = 0;

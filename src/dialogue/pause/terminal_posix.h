@@ -62,7 +62,7 @@ class Terminal {
   [[nodiscard]] Read read_byte() const;
 
  private:
-  [[nodiscard]] bool owned() const;
+  [[nodiscard]] bool owned() const;  // false only for another group in the foreground
   [[nodiscard]] const termios& saved() const { return saved_[slot_]; }
   void save(const termios& settings);
   [[nodiscard]] Act set(const termios& settings) const;
