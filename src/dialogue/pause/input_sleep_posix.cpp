@@ -16,8 +16,6 @@
 
 namespace {
 
-SignalState& state = signal_state;
-
 // What a sleep on the terminal and the signalfd gave.
 struct Woken {
   int ready;       // as ppoll returns it: EINVAL or ENOMEM when two descriptors are too many
@@ -35,8 +33,8 @@ int open_signalfd(const sigset_t& set) { return signalfd(-1, &set, SFD_NONBLOCK 
 namespace {
 
 Woken sleep_with_signalfd(int fd, const timespec* limit) {
-  std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {state.signalfd, POLLIN, 0}}};
-  const int ready = ppoll(fds.data(), fds.size(), limit, &state.sleeping);
+  std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {signal_state.signalfd, POLLIN, 0}}};
+  const int ready = ppoll(fds.data(), fds.size(), limit, &signal_state.sleeping);
   return {ready, ready > 0 && fds[1].revents != 0};
 }
 
@@ -73,7 +71,7 @@ SleepEnd sleep_for_input(int fd, std::optional<std::chrono::nanoseconds> limit) 
     until.tv_nsec = static_cast<long>((*limit - seconds).count());
   }
   const timespec* const left = limit ? &until : nullptr;
-  if (state.signalfd >= 0) {
+  if (signal_state.signalfd >= 0) {
     const Woken woken = sleep_with_signalfd(fd, left);
     if (woken.signalled) {
       return SleepEnd::kSignal;
@@ -82,9 +80,9 @@ SleepEnd sleep_for_input(int fd, std::optional<std::chrono::nanoseconds> limit) 
       return sleep_ended(woken.ready);
     }
     // Two descriptors are more than the limits now allow: on as where there is no signalfd.
-    close(state.signalfd);
-    state.signalfd = -1;
-    state.sleeping = state.before;
+    close(signal_state.signalfd);
+    signal_state.signalfd = -1;
+    signal_state.sleeping = signal_state.before;
   }
   // Only the terminal is watched here, and it must fit an fd_set.
   if (fd < 0 || fd >= FD_SETSIZE) {
@@ -93,5 +91,5 @@ SleepEnd sleep_for_input(int fd, std::optional<std::chrono::nanoseconds> limit) 
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(fd, &readable);
-  return sleep_ended(pselect(fd + 1, &readable, nullptr, nullptr, left, &state.sleeping));
+  return sleep_ended(pselect(fd + 1, &readable, nullptr, nullptr, left, &signal_state.sleeping));
 }

@@ -19,7 +19,7 @@ enum class PauseEnd : unsigned char {
   kEndOfInput,   // the terminal hung up or is no terminal any more
   kUnstoppable,  // in the background, with nothing that can stop the program to wait
   kSleepFailed,  // the terminal cannot be waited for
-  kNoSettings,   // key mode could not be set
+  kNoSettings,   // key mode could not be set: no terminal, or an orphaned job in the background
 };
 
 // Reads keys at the terminal, one a pause; a key cut by a signal goes on as the same key.

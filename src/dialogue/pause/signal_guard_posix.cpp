@@ -15,20 +15,18 @@
 
 namespace {
 
-SignalState& state = signal_state;
-
 bool is_pending(int sig) {
   sigset_t pending;
   return sigpending(&pending) == 0 && sigismember(&pending, sig) == 1;
 }
 
-bool is_guarded(int sig) { return state.taken && state.changed[sig]; }
+bool is_guarded(int sig) { return signal_state.taken && signal_state.changed[sig]; }
 
 extern "C" void count_continue(int /*sig*/) {
-  state.continues = state.continues + 1;
+  signal_state.continues = signal_state.continues + 1;
   // Between pauses nothing else would take key mode again before the next one.
-  if (state.holding == 0 && state.terminal->in_key_mode()) {
-    state.terminal->resume_key_mode();
+  if (signal_state.holding == 0 && signal_state.terminal->in_key_mode()) {
+    signal_state.terminal->resume_key_mode();
   }
 }
 
@@ -42,7 +40,7 @@ sigset_t set_of(int sig) {
 // Blocked here, `sig` acts as it would have if it is pending; the guard's action is then back.
 void act_as_before(int sig) {
   struct sigaction own {};
-  sigaction(sig, &state.previous[sig], &own);
+  sigaction(sig, &signal_state.previous[sig], &own);
   const sigset_t one = set_of(sig);
   sigprocmask(SIG_UNBLOCK, &one, nullptr);
   sigprocmask(SIG_BLOCK, &one, nullptr);
@@ -55,9 +53,9 @@ extern "C" void give_back_and_act(int sig) {
   if (!is_stop(sig) || !is_pending(SIGCONT)) {
     // Sent again, it waits in the kernel, where a SIGCONT cancels it as it would the first.
     kill(getpid(), sig);
-    state.terminal->restore_settings();
+    signal_state.terminal->restore_settings();
     act_as_before(sig);
-    state.terminal->resume_key_mode();
+    signal_state.terminal->resume_key_mode();
   }
   errno = saved_errno;
 }
@@ -66,7 +64,7 @@ extern "C" void give_back_and_act(int sig) {
 // cppcheck-suppress constParameterCallback ; the signature is the one sigaction calls
 extern "C" void give_back_and_fall(int sig, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
-  state.terminal->restore_settings();
+  signal_state.terminal->restore_settings();
   if (was_sent(info->si_code)) {
     static_cast<void>(std::raise(sig));
   }
@@ -86,10 +84,11 @@ struct sigaction handled_by(void (*handler)(int)) {
 
 // Not when the program was started with `sig` ignored or blocked, or the system keeps it.
 bool take_over(int sig, const struct sigaction& action) {
-  state.changed[sig] =
-      sigaction(sig, nullptr, &state.previous[sig]) == 0 && sigismember(&state.before, sig) != 1 &&
-      state.previous[sig].sa_handler != SIG_IGN && sigaction(sig, &action, nullptr) == 0;
-  return state.changed[sig];
+  signal_state.changed[sig] = sigaction(sig, nullptr, &signal_state.previous[sig]) == 0 &&
+                              sigismember(&signal_state.before, sig) != 1 &&
+                              signal_state.previous[sig].sa_handler != SIG_IGN &&
+                              sigaction(sig, &action, nullptr) == 0;
+  return signal_state.changed[sig];
 }
 
 // The lowest-numbered pending signal of `set`, which the kernel delivers first; 0 when none is.
@@ -107,10 +106,10 @@ int first_pending(const sigset_t& set) {
 }  // namespace
 
 void guard_signals(Terminal& terminal) {
-  state.terminal = &terminal;
+  signal_state.terminal = &terminal;
   sigset_t all;
   sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &state.before);
+  sigprocmask(SIG_BLOCK, &all, &signal_state.before);
   const struct sigaction own = handled_by(give_back_and_act);
   const struct sigaction on_continue = handled_by(count_continue);
   struct sigaction on_fault {};
@@ -118,37 +117,37 @@ void guard_signals(Terminal& terminal) {
   sigemptyset(&on_fault.sa_mask);
   // A fault cannot be held back: the kernel ends a program that faults with it blocked.
   on_fault.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&state.guarded);
-  state.held = state.before;
+  sigemptyset(&signal_state.guarded);
+  signal_state.held = signal_state.before;
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGCONT) {
       take_over(sig, on_continue);
     } else if (is_fault(sig)) {
       take_over(sig, on_fault);
     } else if (ends_or_stops(sig) && take_over(sig, own)) {
-      sigaddset(&state.guarded, sig);
-      sigaddset(&state.held, sig);
+      sigaddset(&signal_state.guarded, sig);
+      sigaddset(&signal_state.held, sig);
     }
   }
-  state.signalfd = open_signalfd(state.guarded);
+  signal_state.signalfd = open_signalfd(signal_state.guarded);
   // With a signalfd they stay blocked while the wait sleeps: the kernel keeps them, in order.
-  state.sleeping = state.signalfd >= 0 ? state.held : state.before;
-  state.taken = true;
-  sigprocmask(SIG_SETMASK, &state.before, nullptr);
+  signal_state.sleeping = signal_state.signalfd >= 0 ? signal_state.held : signal_state.before;
+  signal_state.taken = true;
+  sigprocmask(SIG_SETMASK, &signal_state.before, nullptr);
 }
 
 SignalHold::SignalHold() {
-  state.holding = 1;
-  sigprocmask(SIG_SETMASK, &state.held, nullptr);
+  signal_state.holding = 1;
+  sigprocmask(SIG_SETMASK, &signal_state.held, nullptr);
 }
 
 SignalHold::~SignalHold() {
-  state.holding = 0;
-  sigprocmask(SIG_SETMASK, &state.before, nullptr);
+  signal_state.holding = 0;
+  sigprocmask(SIG_SETMASK, &signal_state.before, nullptr);
 }
 
 void release_signals() {
-  sigset_t still = state.guarded;
+  sigset_t still = signal_state.guarded;
   for (int sig = first_pending(still); sig != 0; sig = first_pending(still)) {
     sigdelset(&still, sig);
     act_as_before(sig);
@@ -165,25 +164,25 @@ bool stop_in_background(bool reader) {
   return true;
 }
 
-unsigned continue_count() { return static_cast<unsigned>(state.continues); }
+unsigned continue_count() { return static_cast<unsigned>(signal_state.continues); }
 
 void unguard_signals() {
-  if (!state.taken) {
+  if (!signal_state.taken) {
     return;
   }
-  state.holding = 1;
-  sigprocmask(SIG_SETMASK, &state.held, nullptr);
-  if (state.signalfd >= 0) {
-    close(state.signalfd);
-    state.signalfd = -1;
+  signal_state.holding = 1;
+  sigprocmask(SIG_SETMASK, &signal_state.held, nullptr);
+  if (signal_state.signalfd >= 0) {
+    close(signal_state.signalfd);
+    signal_state.signalfd = -1;
   }
   release_signals();
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (state.changed[sig]) {
-      sigaction(sig, &state.previous[sig], nullptr);
+    if (signal_state.changed[sig]) {
+      sigaction(sig, &signal_state.previous[sig], nullptr);
     }
   }
-  state.taken = false;
-  state.terminal = nullptr;
-  sigprocmask(SIG_SETMASK, &state.before, nullptr);
+  signal_state.taken = false;
+  signal_state.terminal = nullptr;
+  sigprocmask(SIG_SETMASK, &signal_state.before, nullptr);
 }
