@@ -102,8 +102,19 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
     left_alone_then_on_after_fg(term, shell)
 
 
-def test_a_stop_just_before_the_settings_are_given_back_then_bg(session):
-    term = start_stopping_at(session, "before:tcsetattr:2")
+# (name, the job shell's options, the stop met in the background): a job that must change its
+# terminal stops with SIGTTOU, failing that with SIGTTIN.
+GIVING_BACK = [
+    ("SIGTTOU default", [], signal.SIGTTOU),
+    ("SIGTTOU ignored", ["--ignore", "TTOU"], signal.SIGTTIN),
+    ("SIGTTOU blocked", ["--block", "TTOU"], signal.SIGTTIN),
+]
+
+
+@pytest.mark.parametrize("shell_options,stop", [row[1:] for row in GIVING_BACK],
+                         ids=[row[0] for row in GIVING_BACK])
+def test_a_stop_just_before_the_settings_are_given_back_then_bg(session, shell_options, stop):
+    term = start_stopping_at(session, "before:tcsetattr:2", *shell_options)
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
     for _ in range(6):
@@ -117,7 +128,7 @@ def test_a_stop_just_before_the_settings_are_given_back_then_bg(session):
     termios.tcsetattr(term.slave, termios.TCSANOW, shell)
     term.send(b"bg\r")
     term.expect_text(b"bg\r\n")
-    assert term.expect_text(STOPPED[signal.SIGTTOU]) == b""
+    assert term.expect_text(STOPPED[stop]) == b""
     assert term.settings() == shell, "changed from the background"
     term.send(b"fg\r")
     term.expect_text(b"fg\r\n")
