@@ -3,15 +3,10 @@
 // same key read on. The states, and what each signal and job-control event does in each, are the
 // table in doc/DEVELOPING.md ("The terminal wait").
 
-// POSIX declares the signal numbers in <signal.h>, which <csignal> need not take in.
-#include <langinfo.h>
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
