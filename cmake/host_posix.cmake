@@ -5,9 +5,9 @@ set(pause_dir ${PROJECT_SOURCE_DIR}/src/dialogue/pause)
 add_library(posl_pause_parts STATIC ${pause_dir}/key_split.cpp ${pause_dir}/signal_kinds_posix.cpp)
 target_include_directories(posl_pause_parts PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(posl_pause_parts PRIVATE posl_build_flags)
-set(pause_sources ${pause_dir}/pause_posix.cpp ${pause_dir}/key_mode_posix.cpp
+set(pause_sources ${pause_dir}/pause_posix.cpp ${pause_dir}/terminal_posix.cpp
                   ${pause_dir}/signal_guard_posix.cpp ${pause_dir}/foreground_only_posix.cpp
-                  ${pause_dir}/rest_of_key_posix.cpp)
+                  ${pause_dir}/input_sleep_posix.cpp)
 set(pause_libraries posl_pause_parts)
 posl_program(posl)
 

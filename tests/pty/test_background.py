@@ -41,6 +41,19 @@ def start_stopping_at(session, place, *shell_options):
     return session.start(*shell_options, env=env, command=command)
 
 
+def left_alone_then_on_after_fg(term, shell):
+    """Stopped in the background at the first pause, the program left the shell's settings and
+    printed nothing; after fg that pause takes its key, and the run goes on to its end."""
+    assert term.settings() == shell, "changed from the background"
+    assert_quiet(term, "went on in the background")
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    assert term.wait_until(term.in_key_mode), "no key mode after fg"
+    term.send(b"k")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
+    finish(term, PAUSES - 2, shell)
+
+
 # (name, where the stop lands, what comes before it at the first pause, the stops that the
 # program may then meet in the background). In the background the act is refused, the shell's
 # settings stay, and the program stops as any job that wants the terminal; after fg it goes on
@@ -48,10 +61,10 @@ def start_stopping_at(session, place, *shell_options):
 STOPS_BETWEEN = [
     ("before the settings are read for key mode", "before:tcgetattr:1", "", EITHER),
     ("before key mode is set", "before:tcsetattr:1", "", EITHER),
-    ("before the first read of a key", "before:read:1", "", (signal.SIGTTOU,)),
+    ("before the first read of a key", "before:read:1", "", (signal.SIGTTIN,)),
     ("after Ctrl-Z and fg, before key mode is set again", "before:tcsetattr:3", "ctrl-z", EITHER),
     ("after another job took the terminal, once the program is back in the foreground",
-     "after:tcdrain:1", "taken", (signal.SIGTTOU,)),
+     "before:tcsetattr:2", "taken", (signal.SIGTTIN,)),
 ]
 
 
@@ -75,7 +88,7 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
         term.expect_text(b"took\r\n")
         termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
         term.send(b"\r")
-        term.expect_text(STOPPED[signal.SIGTTOU])
+        term.expect_text(STOPPED[signal.SIGTTIN])
         term.send(b"fg\r")
         term.expect_text(b"fg\r\n")
     term.expect_text(STOPPED[signal.SIGSTOP])
@@ -86,19 +99,23 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
     term.expect_text(b"bg\r\n")
     stop = term.expect(rb"stopped=(\d+)\r\n")[1].group(1)
     assert int(stop) - 128 in stops
-    assert term.settings() == shell, "changed from the background"
-    assert_quiet(term, "went on in the background")
-    term.send(b"fg\r")
-    term.expect_text(b"fg\r\n")
-    assert term.wait_until(term.in_key_mode), "no key mode after fg"
-    term.send(b"k")
-    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
-    finish(term, PAUSES - 2, shell)
+    left_alone_then_on_after_fg(term, shell)
+
+
+# (name, the job shell's options, the stop met in the background): a job that must change its
+# terminal stops with SIGTTOU, failing that with SIGTTIN.
+GIVING_BACK = [
+    ("SIGTTOU default", [], signal.SIGTTOU),
+    ("SIGTTOU ignored", ["--ignore", "TTOU"], signal.SIGTTIN),
+    ("SIGTTOU blocked", ["--block", "TTOU"], signal.SIGTTIN),
+]
 
 
 @pytest.mark.needs("stop_shim_file")
-def test_a_stop_just_before_the_settings_are_given_back_then_bg(session):
-    term = start_stopping_at(session, "before:tcsetattr:2")
+@pytest.mark.parametrize("shell_options,stop", [row[1:] for row in GIVING_BACK],
+                         ids=[row[0] for row in GIVING_BACK])
+def test_a_stop_just_before_the_settings_are_given_back_then_bg(session, shell_options, stop):
+    term = start_stopping_at(session, "before:tcsetattr:2", *shell_options)
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
     for _ in range(PAUSES - 1):
@@ -112,7 +129,7 @@ def test_a_stop_just_before_the_settings_are_given_back_then_bg(session):
     termios.tcsetattr(term.slave, termios.TCSANOW, shell)
     term.send(b"bg\r")
     term.expect_text(b"bg\r\n")
-    assert term.expect_text(STOPPED[signal.SIGTTOU]) == b""
+    assert term.expect_text(STOPPED[stop]) == b""
     assert term.settings() == shell, "changed from the background"
     term.send(b"fg\r")
     term.expect_text(b"fg\r\n")
@@ -181,3 +198,49 @@ def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
     assert term.in_key_mode()
     assert_quiet(term, "went on without a key")
     finish(term, PAUSES - 4)
+
+
+# (name, the job shell's options): SIGTTOU as a job may find it, `trap "" TTOU` in a script
+# leaving it ignored for the script's children. The kernel lets a job with it ignored or blocked
+# change its terminal from the background; the program refuses itself that.
+SIGTTOU_AS_FOUND = [
+    ("SIGTTOU default", []),
+    ("SIGTTOU ignored", ["--ignore", "TTOU"]),
+    ("SIGTTOU blocked", ["--block", "TTOU"]),
+]
+# How the terminal passes to another job while the program waits for a key.
+TERMINAL_LOST = ["a SIGSTOP at a pause, then bg", "another job takes the terminal at a pause",
+                 pytest.param("a stop between the first prompt and key mode, then bg",
+                              marks=pytest.mark.needs("stop_shim_file"))]
+
+
+@pytest.mark.parametrize("shell_options", [row[1] for row in SIGTTOU_AS_FOUND],
+                         ids=[row[0] for row in SIGTTOU_AS_FOUND])
+@pytest.mark.parametrize("lost", TERMINAL_LOST)
+def test_a_pause_in_the_background_stops_as_a_reader_and_changes_nothing(
+        session, lost, shell_options):
+    # As cat does, the program stops with SIGTTIN, the stop of a job that wants to read, leaves
+    # the shell's settings alone and prints nothing; after fg the same pause takes its key.
+    if lost.startswith("a stop between"):
+        term = start_stopping_at(session, "before:tcsetattr:1", *shell_options)
+        session.answer(term)
+        assert term.expect_text(PROMPT) == b""
+    else:
+        term = session.at_first_pause(*shell_options, env=PLAIN_SIGNALS)
+    if lost.startswith("another job"):
+        os.kill(term.process.pid, signal.SIGUSR1)
+        term.expect_text(b"took\r\n")
+    else:
+        if not lost.startswith("a stop between"):
+            os.kill(term.pid, signal.SIGSTOP)
+        term.expect_text(STOPPED[signal.SIGSTOP])
+    shell = changed_by_the_shell(term.original)
+    termios.tcsetattr(term.slave, termios.TCSANOW, shell)
+    if lost.startswith("another job"):
+        # A key wakes the program, which the terminal's echo shows.
+        term.send(b"\r")
+        assert term.expect_text(STOPPED[signal.SIGTTIN]) == b"\r\n"
+    else:
+        term.send(b"bg\r")
+        assert term.expect_text(STOPPED[signal.SIGTTIN]) == b"bg\r\n"
+    left_alone_then_on_after_fg(term, shell)

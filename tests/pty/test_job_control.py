@@ -57,21 +57,23 @@ def test_a_stopped_job_can_be_resumed_continued_and_ended(session, stop, steps, 
         assert_ended(term, 128 + signal.SIGTERM)
 
 
-# (how the terminal changes hands, the job shell's options)
+# (how the terminal changes hands, the job shell's options, the stop the program then meets): a
+# job that would read stops with SIGTTIN, and failing that, with SIGTTIN ignored, with SIGTTOU.
 HANDS_CHANGED = [
-    ("SIGSTOP, bg, a key", []),
-    ("another job takes the terminal, a key", []),
-    ("SIGTTIN ignored: another job takes the terminal, a key", ["--ignore", "TTIN"]),
+    ("SIGSTOP, bg, a key", [], signal.SIGTTIN),
+    ("another job takes the terminal, a key", [], signal.SIGTTIN),
+    ("SIGTTIN ignored: another job takes the terminal, a key", ["--ignore", "TTIN"],
+     signal.SIGTTOU),
 ]
 
 
-@pytest.mark.parametrize("how,shell_options", HANDS_CHANGED, ids=[row[0] for row in HANDS_CHANGED])
-def test_nothing_is_done_from_the_background(session, how, shell_options):
+@pytest.mark.parametrize("how,shell_options,stop", HANDS_CHANGED,
+                         ids=[row[0] for row in HANDS_CHANGED])
+def test_nothing_is_done_from_the_background(session, how, shell_options, stop):
     # At a pause the terminal changes hands without the program's knowing: a SIGSTOP and bg, or
     # another job taking the foreground. The shell then sets its own settings and a key is
-    # typed; the program must stop as any job that would change its terminal, and leave the
-    # shell's settings alone, then go on once it is back in the foreground. With SIGTTIN
-    # ignored its read fails rather than stopping it, and it stops to give the settings back.
+    # typed; the program must stop as any job that would read its terminal, and leave the
+    # shell's settings alone, then go on once it is back in the foreground.
     term = session.at_first_pause(*shell_options, env=PLAIN_SIGNALS)
     if how.startswith("SIGSTOP"):
         os.kill(term.pid, signal.SIGSTOP)
@@ -85,7 +87,7 @@ def test_nothing_is_done_from_the_background(session, how, shell_options):
     if how.startswith("SIGSTOP"):
         term.send(b"bg\r")
     term.send(b"\r")
-    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTOU))
+    term.expect_text(b"stopped=%d\r\n" % (128 + stop))
     assert term.quiet_for(0.3)
     assert term.settings() == shell
     term.send(b"fg\r")

@@ -117,4 +117,32 @@ TEST(SignalKinds, TellsASentSignalFromOneThatAFaultRaised) {
   }
 }
 
+bool only_ttin(int sig) { return sig == SIGTTIN; }
+bool only_ttou(int sig) { return sig == SIGTTOU; }
+bool both(int sig) { return sig == SIGTTIN || sig == SIGTTOU; }
+bool neither(int /*sig*/) { return false; }
+
+TEST(SignalKinds, StopsAJobInTheBackgroundAsAReaderOrAWriterFailingThatAsTheOther) {
+  struct Case {
+    const char* name;
+    bool reader;
+    bool (*can_stop)(int);
+    int stop;  // 0: nothing can stop it
+  };
+  const Case cases[] = {
+      {"a reader, both can stop it", true, both, SIGTTIN},
+      {"a writer, both can stop it", false, both, SIGTTOU},
+      {"a reader, SIGTTIN ignored or blocked", true, only_ttou, SIGTTOU},
+      {"a writer, SIGTTOU ignored or blocked", false, only_ttin, SIGTTIN},
+      {"a reader, SIGTTOU ignored or blocked", true, only_ttin, SIGTTIN},
+      {"a writer, SIGTTIN ignored or blocked", false, only_ttou, SIGTTOU},
+      {"a reader, neither can stop it", true, neither, 0},
+      {"a writer, neither can stop it", false, neither, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(background_stop(c.reader, c.can_stop), c.stop);
+  }
+}
+
 }  // namespace

@@ -9,45 +9,41 @@
 #include <csignal>
 #include <cstddef>
 
-#include "dialogue/pause/signal_guard_posix.h"
+#include "dialogue/pause/signal_state_posix.h"
 
 namespace {
 
 constexpr std::array<int, 2> kJobStops{SIGTTIN, SIGTTOU};
 
-// The handler touches it: the job stops noted while an act on the terminal was let through, one
-// bit each.
-volatile std::sig_atomic_t noted_stops = 0;
-
 int bit_of(std::size_t stop) { return 1 << stop; }
 
 extern "C" void note_job_stop(int sig) {
-  noted_stops = noted_stops | bit_of(sig == kJobStops[0] ? 0 : 1);
+  signal_state.noted_stops = signal_state.noted_stops | bit_of(sig == kJobStops[0] ? 0 : 1);
 }
 
 }  // namespace
 
-ForegroundOnly::ForegroundOnly() {
-  noted_stops = 0;
+ForegroundOnly::ForegroundOnly(int stop) : stop_(stop) {
+  signal_state.noted_stops = 0;
+  sigset_t pending;
+  sigpending(&pending);
   sigset_t let_through;
   sigemptyset(&let_through);
   struct sigaction note {};
   note.sa_handler = note_job_stop;
   sigfillset(&note.sa_mask);
-  // No SA_RESTART: the act that the kernel refused returns, with EINTR.
+  // No SA_RESTART: the act that the kernel refused returns, with EINTR. Ignored or blocked, a
+  // stop would let the act through from the background.
   for (std::size_t i = 0; i < kJobStops.size(); ++i) {
-    const int sig = kJobStops[i];
-    let_through_[i] =
-        is_guarded(sig) && !is_pending(sig) && sigaction(sig, &note, &actions_[i]) == 0;
-    if (let_through_[i]) {
-      sigaddset(&let_through, sig);
-    }
+    was_pending_[i] = sigismember(&pending, kJobStops[i]) == 1;
+    sigaction(kJobStops[i], &note, &actions_[i]);
+    sigaddset(&let_through, kJobStops[i]);
   }
   sigprocmask(SIG_UNBLOCK, &let_through, &mask_);
 }
 
-bool ForegroundOnly::refused(int result) {
-  refused_ = result < 0 && errno == EINTR && noted_stops != 0;
+bool ForegroundOnly::refused(long result) {
+  refused_ = result < 0 && errno == EINTR && signal_state.noted_stops != 0;
   return refused_;
 }
 
@@ -55,11 +51,11 @@ ForegroundOnly::~ForegroundOnly() {
   const int saved_errno = errno;
   sigprocmask(SIG_SETMASK, &mask_, nullptr);
   for (std::size_t i = 0; i < kJobStops.size(); ++i) {
-    if (let_through_[i]) {
-      sigaction(kJobStops[i], &actions_[i], nullptr);
-      if (!refused_ && (noted_stops & bit_of(i)) != 0) {
-        kill(getpid(), kJobStops[i]);
-      }
+    sigaction(kJobStops[i], &actions_[i], nullptr);
+    // The kernel's stop for a refusal was its answer; any other came from elsewhere.
+    const bool answer = refused_ && kJobStops[i] == stop_ && !was_pending_[i];
+    if ((signal_state.noted_stops & bit_of(i)) != 0 && !answer) {
+      kill(getpid(), kJobStops[i]);
     }
   }
   errno = saved_errno;

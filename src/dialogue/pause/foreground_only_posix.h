@@ -7,25 +7,26 @@
 #include <array>
 
 // While one lives, the kernel refuses a read or a change of the terminal from the background
-// with EINTR, rather than letting it through: SIGTTIN and SIGTTOU reach a handler that only notes
-// them, unless the program was started with them ignored or blocked, or one is pending already.
-// A stop that comes meanwhile from elsewhere is sent again, once the act is done. Safe in a
-// signal handler.
+// with EINTR: SIGTTIN and SIGTTOU reach a handler that only notes them, whatever the caller's
+// action and mask for them, which come back when it ends. A stop noted that did not refuse the
+// act is sent again then. Safe in a signal handler.
 class ForegroundOnly {
  public:
-  ForegroundOnly();
+  // `stop` is the signal that the act meets in the background: SIGTTIN to read, SIGTTOU to change.
+  explicit ForegroundOnly(int stop);
   ~ForegroundOnly();
   ForegroundOnly(const ForegroundOnly&) = delete;
   ForegroundOnly& operator=(const ForegroundOnly&) = delete;
 
   // True when the act that returned `result` was refused because the program is in the
-  // background; the stop that refused it is then not sent again.
-  bool refused(int result);
+  // background.
+  bool refused(long result);
 
  private:
+  int stop_;
   sigset_t mask_{};
   std::array<struct sigaction, 2> actions_{};
-  std::array<bool, 2> let_through_{};
+  std::array<bool, 2> was_pending_{};
   bool refused_ = false;
 };
 

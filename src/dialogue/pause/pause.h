@@ -8,6 +8,8 @@
 // "Press any key to continue . . .", answered at a terminal by one key press without Enter or
 // echo, and otherwise by one character of std::cin.
 
+class KeyReader;  // the host's, defined beside its wait
+
 // The pauses of one run. At a terminal the first puts it in key mode, where keys typed from then
 // on are not echoed, until these end: the terminal then gets back the settings that the pauses
 // found, and a signal that came during a pause acts.
@@ -23,7 +25,6 @@ class Pauses {
   bool wait_for_key();
 
  private:
-  class KeyReader;
   std::unique_ptr<KeyReader> reader_;  // the terminal's, once a pause has read from one
 };
 

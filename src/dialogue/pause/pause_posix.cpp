@@ -1,124 +1,83 @@
-#include <langinfo.h>
+// The POSIX wait, in the manner of readpassphrase(3): a signal is noted, the terminal given back,
+// the signal acts as it would have, and once the program goes on key mode is taken again and the
+// same key read on. The states, and what each signal and job-control event does in each, are the
+// table in doc/DEVELOPING.md ("The terminal wait").
+
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <utility>
 
-#include "dialogue/pause/foreground_only_posix.h"
-#include "dialogue/pause/key_mode_posix.h"
+#include "dialogue/pause/input_sleep_posix.h"
+#include "dialogue/pause/key_reader_posix.h"
 #include "dialogue/pause/key_split.h"
 #include "dialogue/pause/pause.h"
-#include "dialogue/pause/rest_of_key_posix.h"
 #include "dialogue/pause/signal_guard_posix.h"
-
-// At a terminal the pauses read keys in key mode: no line editing and no echo. The terminal
-// stays in key mode from the first pause to the end of the run, so that keys typed while a stage
-// is printed are neither echoed nor edited but answer the pauses that follow, and it is given
-// back before any signal acts. A key begun before a signal is still one key once the program
-// goes on.
+#include "dialogue/pause/terminal_posix.h"
 
 namespace {
 
-// What became of reading a key in key mode, with the signals held.
-enum class Reading : unsigned char {
-  kKey,     // a whole key
-  kSignal,  // a held signal waits to act
-  kLost,    // the terminal is no longer the program's to read, or no longer in key mode
-  kEnd,     // the terminal's input has ended
-  kGoesOn,  // nothing yet: the key goes on
-};
+using Clock = std::chrono::steady_clock;
+
+// A terminal sends the bytes of one key together; a slow link may part them, for so long.
+constexpr std::chrono::milliseconds kRestOfKey{100};
 
 }  // namespace
 
-// Reads keys at the terminal `fd`, one a pause. A key begun before a signal goes on as the same
-// key, and a byte read past the end of one key begins the next.
-class Pauses::KeyReader {
- public:
-  // Keys are characters of the user's encoding, as the locale names it.
-  explicit KeyReader(int fd)
-      : fd_(fd), splitter_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {}
-
-  // Takes one key press, giving the terminal back before any signal acts.
-  void take_key_press();
-
-  // Gives the terminal the settings that the pauses found, and lets a signal that came during
-  // a pause act.
-  void give_terminal_back();
-
- private:
-  void catch_up_with_continues();
-  Reading next_byte(int& byte);
-  Reading after_sleep(SleepEnd end, unsigned& entries, timespec& deadline);
-  Reading read_key();
-
-  int fd_;
-  KeySplitter splitter_;
-  int byte_ahead_ = -1;          // the first byte of the next key, read with the last one
-  unsigned continues_seen_ = 0;  // the SIGCONTs that the settings have been read again after
-};
-
-// After a stop, others may have changed the settings; a SIGCONT says so, unless the program was
-// started with it ignored or blocked, and key mode no longer in place says so then.
-void Pauses::KeyReader::catch_up_with_continues() {
-  if (continue_count() != continues_seen_ || !key_mode_intact()) {
+// A continue that no SIGCONT announced (started with it ignored) shows as key mode gone.
+void KeyReader::catch_up_with_continues() {
+  if (continue_count() != continues_seen_ || !terminal_.key_mode_intact()) {
     continues_seen_ = continue_count();
-    resume_key_mode();
+    terminal_.resume_key_mode();
   }
 }
 
-// The byte after those of the key so far: the one kept from the last key, else one the terminal
-// has now. Sets `byte` to -1 when there is none yet.
-Reading Pauses::KeyReader::next_byte(int& byte) {
-  byte = byte_ahead_;
-  byte_ahead_ = -1;
-  if (byte >= 0) {
-    return Reading::kGoesOn;
+KeyReader::Byte KeyReader::next_byte() {
+  if (byte_ahead_ >= 0) {
+    return {Reading::kGoesOn, std::exchange(byte_ahead_, -1)};
   }
   catch_up_with_continues();
-  if (!in_key_mode()) {
-    return Reading::kLost;
+  if (!terminal_.in_key_mode()) {
+    return {Reading::kKeyModeLost, -1};
   }
-  // The kernel tells whether the terminal is still the program's to read.
-  unsigned char got = 0;
-  ForegroundOnly only;
-  const ssize_t count = read(fd_, &got, 1);
-  if (only.refused(static_cast<int>(count))) {
-    return Reading::kLost;
+  const Terminal::Read read = terminal_.read_byte();
+  switch (read.kind) {
+    case Terminal::Read::Kind::kByte:
+      return {Reading::kGoesOn, read.byte};
+    case Terminal::Read::Kind::kBackground:
+      return {Reading::kBackground, -1};
+    case Terminal::Read::Kind::kUnstoppable:
+      return {Reading::kUnstoppable, -1};
+    case Terminal::Read::Kind::kEnd:
+      return {Reading::kEnd, -1};
+    case Terminal::Read::Kind::kNothing:
+      break;
   }
-  if (count == 1) {
-    byte = got;
-    return Reading::kGoesOn;
-  }
-  if (!terminal_alive(fd_)) {
-    return Reading::kEnd;
-  }
-  // Nothing after all, such as when a signal key emptied the queue; or the terminal is another
-  // job's now, and nothing could stop the program to wait for it.
-  return count < 0 && errno == EIO ? Reading::kLost : Reading::kGoesOn;
+  return {Reading::kGoesOn, -1};
 }
 
-// What a sleep for input means for the key, whose rest has until `deadline`; after a stop in a
-// handler, once key mode is back, the rest has its time afresh.
-Reading Pauses::KeyReader::after_sleep(SleepEnd end, unsigned& entries, timespec& deadline) {
+// After a stop in a handler, once key mode is back, the rest of the key has its time afresh.
+KeyReader::Reading KeyReader::after_sleep(SleepEnd end) {
   switch (end) {
     case SleepEnd::kTimeout:
       return splitter_.time_up() ? Reading::kKey : Reading::kGoesOn;
     case SleepEnd::kSignal:
       return Reading::kSignal;
     case SleepEnd::kError:
-      return Reading::kEnd;
+      return Reading::kSleepFailed;
     case SleepEnd::kInterrupted:
       catch_up_with_continues();
-      if (!in_key_mode()) {
-        return Reading::kLost;
+      if (!terminal_.in_key_mode()) {
+        return Reading::kKeyModeLost;
       }
-      if (key_mode_entries() != entries) {
-        entries = key_mode_entries();
-        deadline = rest_of_key_due();
+      if (terminal_.key_mode_entries() != entries_) {
+        entries_ = terminal_.key_mode_entries();
+        due_ = Clock::now() + kRestOfKey;
       }
       return Reading::kGoesOn;
     case SleepEnd::kInput:
@@ -127,85 +86,90 @@ Reading Pauses::KeyReader::after_sleep(SleepEnd end, unsigned& entries, timespec
   return Reading::kGoesOn;
 }
 
-Reading Pauses::KeyReader::read_key() {
-  unsigned entries = key_mode_entries();
-  timespec deadline = rest_of_key_due();
+KeyReader::Reading KeyReader::read_key() {
+  entries_ = terminal_.key_mode_entries();
+  due_ = Clock::now() + kRestOfKey;
   for (;;) {
-    int byte = -1;
-    Reading reading = next_byte(byte);
-    if (reading == Reading::kGoesOn && byte >= 0) {
-      const KeyStep step = splitter_.take(static_cast<unsigned char>(byte));
-      byte_ahead_ = step == KeyStep::kKeyEndedBefore ? byte : -1;
+    const Byte next = next_byte();
+    if (next.reading != Reading::kGoesOn) {
+      return next.reading;
+    }
+    if (next.value >= 0) {
+      const KeyStep step = splitter_.take(static_cast<unsigned char>(next.value));
+      byte_ahead_ = step == KeyStep::kKeyEndedBefore ? next.value : -1;
       if (step != KeyStep::kMore) {
         return Reading::kKey;
       }
-      deadline = rest_of_key_due();
+      due_ = Clock::now() + kRestOfKey;
       continue;
     }
-    if (reading == Reading::kGoesOn) {
-      splitter_.note_gap();
-      const timespec left = left_until(deadline);
-      reading =
-          after_sleep(sleep_for_input(fd_, splitter_.begun() ? &left : nullptr), entries, deadline);
+    splitter_.note_gap();
+    std::optional<std::chrono::nanoseconds> limit;
+    if (splitter_.begun()) {
+      limit = std::max<std::chrono::nanoseconds>(due_ - Clock::now(), {});
     }
+    const Reading reading = after_sleep(sleep_for_input(terminal_.fd(), limit));
     if (reading != Reading::kGoesOn) {
       return reading;
     }
   }
 }
 
-void Pauses::KeyReader::take_key_press() {
+PauseEnd KeyReader::take_key_press() {
   for (;;) {
-    // A background job that nothing can stop gets no key: the pause passes.
-    if (!reach_foreground_to_read(fd_)) {
-      return;
+    const SignalHold hold;
+    const Terminal::Act entered =
+        terminal_.in_key_mode() ? Terminal::Act::kDone : terminal_.enter_key_mode();
+    if (entered == Terminal::Act::kFailed) {
+      return PauseEnd::kNoSettings;
     }
-    hold_signals();
-    const Act entered = in_key_mode() ? Act::kDone : enter_key_mode(fd_);
-    if (entered != Act::kDone) {
-      unhold_signals();
-      if (entered == Act::kFailed) {
-        return;
-      }
-      continue;
-    }
-    const Reading reading = read_key();
-    if (reading == Reading::kSignal) {
-      restore_settings();
-      release_signals();
-    } else if (reading == Reading::kEnd) {
-      restore_settings();
-    }
-    unhold_signals();
-    if (reading == Reading::kKey || reading == Reading::kEnd) {
-      return;
-    }
-    // Lost to another job: the settings wait to be given back until the program is in the
-    // foreground again, and are left to whoever holds the terminal when nothing can stop it.
-    if (reading == Reading::kLost && in_key_mode() && !reach_foreground_to_change(fd_)) {
-      forget_key_mode();
-      return;
+    switch (entered == Terminal::Act::kDone ? read_key() : Reading::kBackground) {
+      case Reading::kKey:
+        return PauseEnd::kKey;
+      case Reading::kEnd:
+        terminal_.restore_settings();
+        return PauseEnd::kEndOfInput;
+      case Reading::kSleepFailed:
+        terminal_.restore_settings();
+        return PauseEnd::kSleepFailed;
+      case Reading::kSignal:
+        terminal_.restore_settings();
+        release_signals();
+        break;
+      case Reading::kBackground:
+        if (stop_in_background(true)) {
+          break;
+        }
+        [[fallthrough]];
+      case Reading::kUnstoppable:
+        // The settings are left to whoever holds the terminal.
+        terminal_.forget_key_mode();
+        return PauseEnd::kUnstoppable;
+      case Reading::kKeyModeLost:
+      case Reading::kGoesOn:
+        break;
     }
   }
 }
 
-void Pauses::KeyReader::give_terminal_back() {
-  // From the background the settings may not be given back: the program stops until it is in
-  // the foreground again, or leaves them when nothing can stop it.
-  while (in_key_mode()) {
-    if (!reach_foreground_to_change(fd_)) {
-      forget_key_mode();
-      break;
+void KeyReader::give_terminal_back() {
+  for (;;) {
+    const SignalHold hold;
+    if (terminal_.in_key_mode()) {
+      catch_up_with_continues();
     }
-    hold_signals();
-    catch_up_with_continues();
+    const bool refused =
+        terminal_.in_key_mode() && terminal_.restore_settings() == Terminal::Act::kInBackground;
+    if (refused && stop_in_background(false)) {
+      continue;
+    }
+    if (refused) {
+      terminal_.forget_key_mode();
+    }
     // Still held: what came meanwhile acts once the guard is gone, and takes no key mode again.
-    if (restore_settings() != Act::kInBackground) {
-      break;
-    }
-    unhold_signals();
+    unguard_signals();
+    return;
   }
-  unguard_signals();
 }
 
 Pauses::Pauses() = default;
@@ -224,9 +188,9 @@ bool Pauses::wait_for_key() {
   }
   if (isatty(STDIN_FILENO) == 1) {
     if (!reader_) {
-      reader_ = std::make_unique<KeyReader>(STDIN_FILENO);
+      reader_ = std::make_unique<KeyReader>();
     }
-    reader_->take_key_press();
+    static_cast<void>(reader_->take_key_press());
   } else {
     // Piped input scripts the whole run, its keys included.
     std::cin.get();

@@ -35,7 +35,7 @@ void wait_here() {
 }  // namespace
 
 // Nothing of the terminal's to keep on Windows.
-class Pauses::KeyReader {};
+class KeyReader {};
 
 Pauses::Pauses() = default;
 

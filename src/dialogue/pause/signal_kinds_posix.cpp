@@ -56,3 +56,12 @@ bool was_sent(int code) {
 #endif
   return code == SI_USER || code == SI_QUEUE;
 }
+
+int background_stop(bool reader, bool (*can_stop)(int)) {
+  const int first = reader ? SIGTTIN : SIGTTOU;
+  const int second = reader ? SIGTTOU : SIGTTIN;
+  if (can_stop(first)) {
+    return first;
+  }
+  return can_stop(second) ? second : 0;
+}

@@ -19,4 +19,9 @@ bool was_sent(int code);
 // True for the stops that a program may catch: SIGTSTP, SIGTTIN and SIGTTOU.
 bool is_stop(int sig);
 
+// The stop that a job in the background meets when it would read its terminal (`reader`, SIGTTIN)
+// or change it (SIGTTOU); the other one when `can_stop` says that this one cannot stop the
+// program, and 0 when neither can.
+int background_stop(bool reader, bool (*can_stop)(int));
+
 #endif  // POSL_DIALOGUE_PAUSE_SIGNAL_KINDS_POSIX_H_
