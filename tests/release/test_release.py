@@ -11,6 +11,7 @@ import gzip
 import hashlib
 import io
 import os
+import re
 import stat
 import struct
 import subprocess
@@ -23,7 +24,7 @@ from collections import namedtuple
 import pytest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from targets import DEBIAN, STATIC  # noqa: E402
+from targets import BASELINE, DEBIAN, STATIC, debian_of  # noqa: E402
 
 Release = namedtuple("Release", "dist version source lintian")
 
@@ -75,6 +76,18 @@ def elf_facts(program):
     return machine, wide, interp, symtab
 
 
+def tarball_program(release, target):
+    folder = f"posl-{release.version}-{target.system}-{target.machine}"
+    with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
+        return tar.extractfile(f"{folder}/posl").read()
+
+
+def deb_program(release, target):
+    with tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", deb_of(release, target)))) \
+            as tar:
+        return tar.extractfile("./usr/bin/posl").read()
+
+
 def dpkg_deb(*args):
     return subprocess.run(["dpkg-deb", *args], capture_output=True, check=True).stdout
 
@@ -113,6 +126,7 @@ def assert_tar_members_fixed(members, when):
 
 
 by_arch = pytest.mark.parametrize("target", DEBIAN, ids=[target.arch for target in DEBIAN])
+LINUX = [t for t in STATIC if t.system == "linux"]
 by_machine = pytest.mark.parametrize("target", STATIC,
                                      ids=[f"{t.system}-{t.machine}" for t in STATIC])
 
@@ -226,3 +240,44 @@ def test_the_windows_archive_is_reproducible(release, when):
         assert info.extra == b"", "no owner, no other time"
         wanted = 0o755 if info.filename.endswith(".exe") else 0o644
         assert info.external_attr >> 16 == stat.S_IFREG | wanted, info.filename
+
+
+# Each Linux program, from its package or its tarball, and the Debian architecture whose oldest
+# processor it must run on.
+linux_programs = pytest.mark.parametrize(
+    "program, arch", [((deb_program, t), t.arch) for t in DEBIAN] +
+    [((tarball_program, t), debian_of(t).arch) for t in LINUX],
+    ids=[f"deb-{t.arch}" for t in DEBIAN] + [f"linux-{t.machine}" for t in LINUX])
+
+
+@linux_programs
+def test_each_linux_program_has_the_build_attributes_of_its_machines_oldest_processor(
+        release, program, arch, tmp_path):
+    read, target = program
+    path = tmp_path / "posl"
+    path.write_bytes(read(release, target))
+    attributes = subprocess.run(["readelf", "-A", path], capture_output=True, check=True,
+                                text=True).stdout
+    tags = {line.split(":")[0].strip() for line in attributes.splitlines() if ":" in line}
+    for wanted in BASELINE[arch].attributes:
+        assert f"  {wanted}\n" in attributes
+    assert tags.isdisjoint(BASELINE[arch].absent_attributes), attributes
+
+
+# Only the static programs: Debian's armhf code is Thumb-2 with data between its instructions,
+# which the disassembly of a stripped program cannot tell apart from them.
+@pytest.mark.parametrize("target", LINUX, ids=[t.machine for t in LINUX])
+def test_each_static_program_uses_no_instruction_beyond_its_machines_oldest_processor(
+        release, target, tmp_path):
+    path = tmp_path / "posl"
+    path.write_bytes(tarball_program(release, target))
+    arch = debian_of(target).arch
+    baseline = BASELINE[arch]
+    gnu_type = subprocess.run(["dpkg-architecture", "-a" + arch, "-qDEB_HOST_GNU_TYPE"],
+                              capture_output=True, check=True, text=True).stdout.strip()
+    code = subprocess.run([gnu_type + "-objdump", "-d", "--no-show-raw-insn", path],
+                          capture_output=True, check=True, text=True).stdout.splitlines()
+    assert len(code) > 1000, "objdump read no code"
+    beyond = [line for line in code if re.search(baseline.forbidden, line) and
+              not (baseline.allowed and re.search(baseline.allowed, line))]
+    assert beyond == [], f"{len(beyond)} instructions beyond the baseline"
