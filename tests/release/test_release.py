@@ -4,8 +4,8 @@ reproducible one (root's members in sorted order, fixed modes, none dated after 
 time), and that lintian finds nothing to say of the Debian packages. The programs themselves run
 through the table of piped runs elsewhere, from what unpack_release.py lays out.
 
-POSL_TEST names "dist_dir", the release; "version"; "source_dir", its source; and
-"lintian_program".
+POSL_TEST names "dist_dir", the release; "version"; "source_dir", its source; "lintian_program";
+and "cmake_program".
 """
 import gzip
 import hashlib
@@ -281,3 +281,38 @@ def test_each_static_program_uses_no_instruction_beyond_its_machines_oldest_proc
     beyond = [line for line in code if re.search(baseline.forbidden, line) and
               not (baseline.allowed and re.search(baseline.allowed, line))]
     assert beyond == [], f"{len(beyond)} instructions beyond the baseline"
+
+
+def manual_page_date(page):
+    return page.decode().split("\n", 1)[0].split('"')[1]
+
+
+def test_the_manual_pages_and_the_changelog_are_dated_with_the_release(release, when):
+    day = time.strftime("%Y-%m-%d", time.gmtime(when))
+    for target in STATIC:
+        folder = f"posl-{release.version}-{target.system}-{target.machine}"
+        with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
+            assert manual_page_date(tar.extractfile(f"{folder}/posl.1").read()) == day, folder
+    stamp = time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(when))
+    for target in DEBIAN:
+        with tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", deb_of(release, target)))) \
+                as tar:
+            page = gzip.decompress(tar.extractfile("./usr/share/man/man1/posl.1.gz").read())
+            changelog = gzip.decompress(tar.extractfile("./usr/share/doc/posl/changelog.gz")
+                                        .read()).decode()
+        assert manual_page_date(page) == day, target.arch
+        assert changelog.rstrip("\n").endswith(f">  {stamp}"), target.arch
+
+
+@pytest.mark.parametrize("epoch, day, stamp", [
+    (0, "1970-01-01", "Thu, 01 Jan 1970 00:00:00 +0000"),
+    (1234567890, "2009-02-13", "Fri, 13 Feb 2009 23:31:30 +0000"),
+], ids=["1970", "2009"])
+def test_another_release_time_moves_the_dates(setup, release, epoch, day, stamp, tmp_path):
+    done = subprocess.run([setup["cmake_program"], "-S", release.source, "-B", tmp_path,
+                           "-DBUILD_TESTING=OFF", "-DPOSL_DEBIAN_PACKAGE=ON"],
+                          env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)),
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert manual_page_date((tmp_path / "posl.1").read_bytes()) == day
+    assert (tmp_path / "debian" / "changelog").read_text().rstrip("\n").endswith(f">  {stamp}")
