@@ -148,8 +148,8 @@ def test_holds_exactly_the_release_files_and_their_checksums(release):
 def test_each_tarball_is_a_folder_of_the_program_for_its_machine(release, target):
     folder = f"posl-{release.version}-{target.system}-{target.machine}"
     with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
-        assert sorted(tar.getnames()) == sorted(
-            [folder] + [f"{folder}/{name}" for name in ("posl", "posl.1", "README.md", "LICENSE")])
+        assert sorted(tar.getnames()) == sorted([folder] + [f"{folder}/{name}" for name in (
+            "posl", "posl.1", "README.md", "LICENSE", "LIBRARIES", "NOTICES")])
         program = tar.extractfile(f"{folder}/posl").read()
         assert tar.getmember(f"{folder}/posl").mode & 0o111
         for name in ("README.md", "LICENSE"):
@@ -200,8 +200,8 @@ def test_lintian_has_nothing_to_say_of_the_package(release, target):
 def test_the_windows_archive_carries_the_licence(release):
     folder = f"posl-{release.version}-win32"
     with zipfile.ZipFile(os.path.join(release.dist, folder + ".zip")) as archive:
-        assert sorted(archive.namelist()) == sorted(
-            f"{folder}/{name}" for name in ("posl.exe", "README.txt", "LICENSE.txt"))
+        assert sorted(archive.namelist()) == sorted(f"{folder}/{name}" for name in (
+            "posl.exe", "README.txt", "LICENSE.txt", "LIBRARIES.txt", "NOTICES.txt"))
         assert archive.read(f"{folder}/LICENSE.txt") == \
             source_file(release, "LICENSE").replace(b"\n", b"\r\n")
 
@@ -316,3 +316,45 @@ def test_another_release_time_moves_the_dates(setup, release, epoch, day, stamp,
     assert done.returncode == 0, done.stdout + done.stderr
     assert manual_page_date((tmp_path / "posl.1").read_bytes()) == day
     assert (tmp_path / "debian" / "changelog").read_text().rstrip("\n").endswith(f">  {stamp}")
+
+
+# What each archive must say of the code of others in its program: in the short file, the
+# libraries and their licences; in the notices, the texts that those licences ask to go along.
+NOTICES = {
+    "linux": (["musl 1.2.4: MIT, linked in", "libc++ ", "libunwind ", "compiler_rt (Zig's)"],
+              ["Copyright \u00a9 2005-2020 Rich Felker, et al.",
+               "The above copyright notice and this permission notice shall be",
+               "Copyright (c) Zig contributors"]),
+    "macos": (["libc++ ", "libc++abi ", "compiler_rt (Zig's)", "libSystem"],
+              ["Copyright (c) Zig contributors"]),
+    "win32": (["MinGW-w64 runtime ", "libstdc++ ", "libgcc "],
+              ["2. Redistributions in binary form must reproduce the accompanying",
+               "Files: mingw-w64-crt/gdtoa/*", "Copyright: 1997-2001 Lucent Technologies"]),
+}
+
+
+def archive_texts(release, kind, machine):
+    """LIBRARIES and NOTICES of an archive, with LF line ends."""
+    if kind == "win32":
+        folder = f"posl-{release.version}-win32"
+        with zipfile.ZipFile(os.path.join(release.dist, folder + ".zip")) as archive:
+            return [archive.read(f"{folder}/{name}.txt").decode().replace("\r\n", "\n")
+                    for name in ("LIBRARIES", "NOTICES")]
+    folder = f"posl-{release.version}-{kind}-{machine}"
+    with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
+        return [tar.extractfile(f"{folder}/{name}").read().decode()
+                for name in ("LIBRARIES", "NOTICES")]
+
+
+@pytest.mark.parametrize("kind, machine", [(t.system, t.machine) for t in STATIC] +
+                         [("win32", "")], ids=[f"{t.system}-{t.machine}" for t in STATIC] +
+                         ["win32"])
+def test_each_archive_says_what_its_program_holds_of_others_with_their_notices(
+        release, kind, machine):
+    libraries, notices = archive_texts(release, kind, machine)
+    listed, noticed = NOTICES[kind]
+    for line in listed:
+        assert f"\n- {line}" in libraries
+    for line in noticed:
+        assert line in notices
+    assert ("musl" in libraries) == (kind == "linux")
