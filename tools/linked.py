@@ -2,7 +2,7 @@
 """What each program of the release holds besides its own code, under which licence, and the
 notices that those licences ask to go with a copy of the program: the one list, read by
 tools/release and the Windows build (the files LIBRARIES and NOTICES of each archive), by
-tools/sbom.py and by the tests.
+tools/sbom.py (the release's bill of materials) and by the tests.
 
 The notices are read when the release is made from the toolchain that links the code: Zig's own
 copies of musl's and its own licence, and Debian's copyright file of the MinGW-w64 runtime, of
@@ -69,6 +69,18 @@ LIBRARIES = {
                       None),
               Library("msvcrt.dll and KERNEL32.dll (part of Windows)", None,
                       "LicenseRef-Windows-system", False, None)),
+}
+
+# The libraries of Debian that a package's program can name in its Depends, by their licences.
+DEBIAN_SYSTEM = {"libc6": "LGPL-2.1-or-later", "libstdc++6": GCC_RUNTIME, "libgcc-s1": GCC_RUNTIME}
+
+# The texts of the licences above that SPDX has no name for.
+EXTRACTED = {
+    MINGW_RUNTIME_LICENCE: lambda: mingw_notice(),
+    "LicenseRef-Apple-system": lambda: "Part of macOS, under Apple's licence for it; not in "
+                                       "the release.",
+    "LicenseRef-Windows-system": lambda: "Part of Windows, under Microsoft's licence for it; "
+                                         "not in the release.",
 }
 
 

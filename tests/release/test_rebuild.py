@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the release can be made again bit for bit: tools/release, run a second time on a
 copy of the same source, in surroundings as unlike the first as a test can make them, gives the
-same SHA256SUMS, and so the same files.
+same SHA256SUMS, and so the same files, and the same bill of materials.
 
 The second run differs in its path (longer, and on tmpfs where /dev/shm is one), umask, time
 zone, locale, HOME, the number of CPUs it may use (half of those of the first, by taskset) and,
@@ -93,6 +93,10 @@ def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
     with open(os.path.join(setup["dist_dir"], "SHA256SUMS")) as first, \
             open(os.path.join(source, "dist", "SHA256SUMS")) as second:
         assert second.read() == first.read(), "the files that differ: compare them with diffoscope"
+    sbom, = glob.glob(os.path.join(setup["dist_dir"], "*.spdx.json"))
+    with open(sbom, "rb") as first, \
+            open(os.path.join(source, "dist", os.path.basename(sbom)), "rb") as second:
+        assert second.read() == first.read(), "the bill of materials"
 
 
 def test_the_macos_programs_are_the_same_linked_under_any_number_of_cpus(setup):

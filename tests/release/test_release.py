@@ -10,6 +10,7 @@ and "cmake_program".
 import gzip
 import hashlib
 import io
+import json
 import os
 import re
 import stat
@@ -132,7 +133,8 @@ by_machine = pytest.mark.parametrize("target", STATIC,
 
 
 def test_holds_exactly_the_release_files_and_their_checksums(release):
-    assert sorted(os.listdir(release.dist)) == sorted(names(release.version) + ["SHA256SUMS"])
+    assert sorted(os.listdir(release.dist)) == sorted(
+        names(release.version) + ["SHA256SUMS", "BUILDINFO", f"posl-{release.version}.spdx.json"])
     with open(os.path.join(release.dist, "SHA256SUMS")) as sums:
         listed = dict(reversed(line.split()) for line in sums)
     assert sorted(listed) == sorted(names(release.version))
@@ -358,3 +360,56 @@ def test_each_archive_says_what_its_program_holds_of_others_with_their_notices(
     for line in noticed:
         assert line in notices
     assert ("musl" in libraries) == (kind == "linux")
+
+
+def test_the_record_of_the_release_names_its_commit_and_time(release, when):
+    with open(os.path.join(release.dist, "BUILDINFO")) as f:
+        fields = dict(line.split(": ", 1) for line in f.read().splitlines()
+                      if not line.startswith(" ") and ": " in line)
+    commit = subprocess.run(["git", "-C", release.source, "rev-parse", "HEAD"],
+                            capture_output=True, check=True, text=True).stdout.strip()
+    assert fields["Commit"].split(",")[0] == commit
+    assert fields["Source-Date-Epoch"].split()[0] == str(when)
+    assert fields["Version"] == release.version
+    for name in ("Build-System", "Build-Architecture", "Zig", "CMake", "Dpkg"):
+        assert fields.get(name), name
+
+
+def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(release, when):
+    with open(os.path.join(release.dist, f"posl-{release.version}.spdx.json")) as f:
+        sbom = json.load(f)
+    with open(os.path.join(release.dist, "SHA256SUMS"), "rb") as f:
+        sums = f.read()
+    assert sbom["spdxVersion"] == "SPDX-2.3" and sbom["dataLicense"] == "CC0-1.0"
+    assert sbom["creationInfo"]["created"] == time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                            time.gmtime(when))
+    assert sbom["documentNamespace"].endswith(hashlib.sha256(sums).hexdigest())
+    packages = {package["SPDXID"]: package for package in sbom["packages"]}
+    assert len(packages) == len(sbom["packages"]), "each SPDXID once"
+    files = {p["packageFileName"]: p["checksums"] for p in packages.values()
+             if "packageFileName" in p}
+    assert files == {name: [{"algorithm": "SHA256", "checksumValue": digest}] for digest, name
+                     in (line.split() for line in sums.decode().splitlines())}
+    links = {}
+    for link in sbom["relationships"]:
+        ends = {link["spdxElementId"], link["relatedSpdxElement"]}
+        assert ends <= {*packages, "SPDXRef-DOCUMENT"}, link
+        if link["relationshipType"] in ("STATIC_LINK", "DYNAMIC_LINK"):
+            held = packages[link["relatedSpdxElement"]]
+            links.setdefault(packages[link["spdxElementId"]]["name"], []).append(
+                (link["relationshipType"], held["name"], held.get("versionInfo")))
+    described = [link["relatedSpdxElement"] for link in sbom["relationships"]
+                 if link["relationshipType"] == "DESCRIBES"]
+    assert sorted(packages[d]["name"] for d in described) == sorted(files)
+    for target in STATIC:
+        held = links[f"posl-{release.version}-{target.system}-{target.machine}.tar.gz"]
+        assert (("STATIC_LINK", "musl", "1.2.4") in held) == (target.system == "linux")
+        assert ("STATIC_LINK", "compiler_rt (Zig's)", "0.11.0") in held
+    assert "MinGW-w64 runtime" in [n for _, n, _ in links[f"posl-{release.version}-win32.zip"]]
+    for target in DEBIAN:
+        held = links[f"posl_{release.version}_{target.arch}.deb"]
+        assert sorted(n for _, n, _ in held) == [f"{n}:{target.arch}" for n in
+                                                 ("libc6", "libgcc-s1", "libstdc++6")]
+    refs = {ref for package in packages.values()
+            for ref in re.findall(r"LicenseRef-[\w.-]+", package["licenseDeclared"])}
+    assert refs == {info["licenseId"] for info in sbom["hasExtractedLicensingInfos"]}
