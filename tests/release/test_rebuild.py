@@ -85,7 +85,7 @@ def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
     allowed = cpus()
     command = on(allowed[:len(allowed) // 2]) + [os.path.join(source, "tools", "release")]
     if os.geteuid() == 0:
-        command = ["unshare", "--uts", "sh", "-c", 'hostname posl-rebuilder && exec "$0"',
+        command = ["unshare", "--uts", "sh", "-c", 'hostname posl-rebuilder && exec "$0" "$@"',
                    *command]
     done = subprocess.run(command, cwd=home, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, preexec_fn=lambda: os.umask(0o002))

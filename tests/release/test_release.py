@@ -413,3 +413,37 @@ def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(releas
     refs = {ref for package in packages.values()
             for ref in re.findall(r"LicenseRef-[\w.-]+", package["licenseDeclared"])}
     assert refs == {info["licenseId"] for info in sbom["hasExtractedLicensingInfos"]}
+
+
+def code_directory_mismatches(program):
+    """The pages of a Mach-O program whose hash in its code signature's CodeDirectory is not
+    theirs, and whether that signature is ad hoc; as macOS checks the pages that it loads."""
+    ncmds = struct.unpack_from("<I", program, 16)[0]
+    at, signature = 32, None
+    for _ in range(ncmds):
+        cmd, size = struct.unpack_from("<II", program, at)
+        if cmd == 0x1D:  # LC_CODE_SIGNATURE
+            signature = struct.unpack_from("<II", program, at + 8)
+        at += size
+    assert signature, "no code signature"
+    offset, _ = signature
+    magic, _, count = struct.unpack_from(">III", program, offset)
+    assert magic == 0xFADE0CC0, "not an embedded signature"
+    for index in range(count):
+        kind, blob = struct.unpack_from(">II", program, offset + 12 + 8 * index)
+        if kind == 0:  # the CodeDirectory
+            cd = offset + blob
+    magic, _, _, flags, hash_offset, _, _, slots, limit, hash_size, hash_type, _, page_log = \
+        struct.unpack_from(">IIIIIIIIIBBBB", program, cd)
+    assert (magic, hash_type, hash_size) == (0xFADE0C02, 2, 32), "a SHA-256 CodeDirectory"
+    page = 1 << page_log
+    assert slots == -(-limit // page)
+    wrong = [i for i in range(slots)
+             if hashlib.sha256(program[i * page:min((i + 1) * page, limit)]).digest() !=
+             program[cd + hash_offset + 32 * i:cd + hash_offset + 32 * (i + 1)]]
+    return wrong, bool(flags & 0x2)
+
+
+def test_the_arm64_macos_program_keeps_a_valid_ad_hoc_signature(release):
+    arm64, = (t for t in STATIC if t.system == "macos" and t.machine == "arm64")
+    assert code_directory_mismatches(tarball_program(release, arm64)) == ([], True)
