@@ -36,7 +36,7 @@ def write_toolchain(zig, target, build_dir):
         # Zig hashes a Mach-O program for its LC_UUID in as many pieces as it has CPUs: a link
         # runs on one, the first this builder allows, so that every builder writes the same.
         compiler = ('for argument; do [ "$argument" != -c ] || ' + compiler +
-                    "done\nfirst=$(taskset -cp $$ | sed 's/.*: *\\([0-9]*\\).*/\\1/')\n"
+                    "done\nfirst=$(LC_ALL=C taskset -cp $$ | sed 's/.*: *\\([0-9]*\\).*/\\1/')\n"
                     'exec taskset -c "$first" ' + compiler[len("exec "):])
     write_script(os.path.join(tools, "c++"), "#!/bin/sh\n" + compiler)
     for name in ("ar", "ranlib"):
