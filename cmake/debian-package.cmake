@@ -39,7 +39,7 @@ file(WRITE ${debian}/changelog "posl (${PROJECT_VERSION}) unstable; urgency=medi
   * Release ${PROJECT_VERSION}: the program as Debian packages, static Linux programs, macOS
     programs and the Windows archive.
 
- -- ${POSL_MAINTAINER}  Wed, 23 Dec 2026 12:00:00 +0000
+ -- ${POSL_MAINTAINER}  ${POSL_CHANGELOG_DATE}
 ")
 # Compressed as Debian's tools do: at the highest level and without a time stamp.
 add_custom_command(OUTPUT ${doc}/posl.1.gz ${doc}/changelog.gz

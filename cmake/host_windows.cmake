@@ -31,6 +31,17 @@ file(READ LICENSE licence)
 file(CONFIGURE OUTPUT LICENSE.txt CONTENT "${licence}" NEWLINE_STYLE CRLF)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md LICENSE)
 install(TARGETS posl RUNTIME DESTINATION .)
+# With MinGW-w64 the program holds its runtime: LIBRARIES.txt says what it holds of others' code,
+# NOTICES.txt has the notices that their licences ask for (tools/linked.py).
+if(MINGW)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/linked.py write win32
+                          ${CMAKE_CURRENT_BINARY_DIR} - COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                                         ${PROJECT_SOURCE_DIR}/tools/linked.py)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LIBRARIES.txt ${CMAKE_CURRENT_BINARY_DIR}/NOTICES.txt
+          DESTINATION .)
+endif()
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
         DESTINATION .)
 set(CPACK_PACKAGE_FILE_NAME posl-${PROJECT_VERSION}-win32)

@@ -52,7 +52,7 @@ endif()
 find_program(SHELLCHECK_COMMAND shellcheck)
 posl_needs(shellcheck "${SHELLCHECK_COMMAND}" "shellcheck not found (Debian: shellcheck)")
 add_test(NAME lint.shellcheck
-         COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release
+         COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release tools/buildinfo
                  tools/packages .ci/run
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint.shellcheck PROPERTIES DISABLED ${skip_shellcheck})

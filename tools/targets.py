@@ -23,6 +23,23 @@ DEBIAN = (
     Debian("i386", 3, False, "i386", "pentium2"),
 )
 
+# What a Linux program for each of Debian's architectures may hold, so that it runs on the
+# oldest processor of its name, as readelf -A and that architecture's objdump tell: the build
+# attributes it must name and those it must not, and the instructions it must not use (a pattern
+# over objdump's lines), but for the lines that `allowed` matches.
+Baseline = namedtuple("Baseline", "attributes absent_attributes forbidden allowed")
+BASELINE = {
+    "amd64": Baseline((), (), r"%[yz]mm|\tv\S+\s.*%xmm", None),  # x86-64: no AVX
+    "arm64": Baseline((), (), r"\bz\d+\.|\bp\d+/[mz]", None),  # ARMv8-A: no SVE
+    # No NEON (its registers, loads, stores and integer types), no d16-d31; but the unwinder's
+    # copy of the whole bank, which runs only for a frame whose unwind table names those
+    # registers, and code for VFPv3-D16 has none.
+    "armhf": Baseline(("Tag_FP_arch: VFPv3-D16",), ("Tag_Advanced_SIMD_arch",),
+                      r"\bq\d+\b|\tv(ld|st)[1-4]\.|\.([ip](8|16|32|64)|[su]8)\b|"
+                      r"\bd(1[6-9]|2\d|3[01])\b", r"\tv(ldm|stm)ia\s+r\d+, \{d16-d31\}$"),
+    "i386": Baseline((), (), r"%[xyz]?mm\d", None),  # i686: no MMX, no SSE
+}
+
 # A program built with Zig, by the system and machine its file is named for: Zig's target and
 # the processor the program must run on (Zig's default is a newer one for 32-bit machines);
 # CMake's names for the system and processor; the link flags it needs; what its header says
@@ -36,9 +53,10 @@ STATIC = (
     Static("linux", "aarch64", "aarch64-linux-musl", "", "Linux", "aarch64", "", 183, None, True,
            "aarch64", ""),
     # Zig 0.11 crashes while it optimises its C++ library for 32-bit ARM: that library is built
-    # unoptimised (the last -O of the link line decides), the program's own code still is.
-    Static("linux", "armv7", "arm-linux-musleabihf", "generic+v7a+vfp3d16+thumb2-neon", "Linux",
-           "armv7l", " -O0", 40, None, False, "arm", "cortex-r5f"),
+    # unoptimised (the last -O of the link line decides), the program's own code still is. Zig's
+    # v7a brings VFPv3 with 32 double registers (vfp3, d32), which a VFPv3-D16 lacks: both go.
+    Static("linux", "armv7", "arm-linux-musleabihf", "generic+v7a+vfp3d16+thumb2-neon-vfp3-d32",
+           "Linux", "armv7l", " -O0", 40, None, False, "arm", "cortex-r5f"),
     Static("linux", "i686", "x86-linux-musl", "i686", "Linux", "i686", "", 3, None, False,
            "i386", "pentium2"),
     Static("macos", "x86_64", "x86_64-macos", "", "Darwin", "x86_64", "", None, 0x01000007, True,
@@ -51,6 +69,11 @@ STATIC = (
 def static(zig_target):
     """The program built for Zig's `zig_target`."""
     return next(target for target in STATIC if target.zig == zig_target)
+
+
+def debian_of(target):
+    """The Debian architecture of the same machine as the program `target`."""
+    return next(d for d in DEBIAN if d.elf_machine == target.elf_machine)
 
 
 def runs(version):

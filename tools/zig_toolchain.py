@@ -31,9 +31,16 @@ def write_toolchain(zig, target, build_dir):
     tools = os.path.join(os.path.abspath(build_dir), "zig")
     os.makedirs(tools, exist_ok=True)
     cpu_flag = f" -mcpu={cpu}" if cpu else ""
-    for name, command in (("c++", f"c++ -target {target}{cpu_flag}"), ("ar", "ar"),
-                          ("ranlib", "ranlib")):
-        write_script(os.path.join(tools, name), f'#!/bin/sh\nexec "{zig}" {command} "$@"\n')
+    compiler = f'exec "{zig}" c++ -target {target}{cpu_flag} "$@"\n'
+    if system == "Darwin":
+        # Zig hashes a Mach-O program for its LC_UUID in as many pieces as it has CPUs: a link
+        # runs on one, the first this builder allows, so that every builder writes the same.
+        compiler = ('for argument; do [ "$argument" != -c ] || ' + compiler +
+                    "done\nfirst=$(LC_ALL=C taskset -cp $$ | sed 's/.*: *\\([0-9]*\\).*/\\1/')\n"
+                    'exec taskset -c "$first" ' + compiler[len("exec "):])
+    write_script(os.path.join(tools, "c++"), "#!/bin/sh\n" + compiler)
+    for name in ("ar", "ranlib"):
+        write_script(os.path.join(tools, name), f'#!/bin/sh\nexec "{zig}" {name} "$@"\n')
     static_flag = " -static" if system == "Linux" else ""
     toolchain = os.path.join(tools, "toolchain.cmake")
     with open(toolchain, "w") as out:

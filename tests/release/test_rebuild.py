@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Checks that the release can be made again bit for bit: tools/release, run a second time on a
 copy of the same source, in surroundings as unlike the first as a test can make them, gives the
-same SHA256SUMS, and so the same files.
+same SHA256SUMS, and so the same files, and the same bill of materials.
 
-The second run differs in its path (longer, and on tmpfs where /dev/shm is one), umask, time zone,
-locale, HOME and, as root, host name. It shares Zig's cache with the first, so that it does not
-build Zig's C and C++ libraries again: what the cache holds must not change what is built.
+The second run differs in its path (longer, and on tmpfs where /dev/shm is one), umask, time
+zone, locale, HOME, the number of CPUs it may use (half of those of the first, by taskset) and,
+as root, host name. And the macOS programs, which Zig's linker could make differ with the number
+of CPUs, are linked again in the first release's build folders under one, two and all of them.
+The second run shares Zig's cache with the first, so that it does not build Zig's C and C++
+libraries again: what the cache holds must not change what is built.
 
 POSL_TEST names "dist_dir", the first release, and "source_dir", the source it was made from.
 """
+import glob
 import os
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 
 import pytest
@@ -48,6 +53,18 @@ def zig_cache():
         os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"), "zig")
 
 
+def cpus():
+    """The CPUs that this test may use, in order; it needs two, to run on fewer."""
+    allowed = sorted(os.sched_getaffinity(0))
+    assert len(allowed) >= 2, "this test needs two CPUs, to build under two numbers of them"
+    return allowed
+
+
+def on(cpus_to_use):
+    """taskset's command that runs what follows on these CPUs."""
+    return ["taskset", "-c", ",".join(map(str, cpus_to_use))]
+
+
 @pytest.fixture
 def scratch():
     made = tempfile.mkdtemp(prefix="posl-rebuild-", dir=scratch_root())
@@ -65,9 +82,10 @@ def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
                        SOURCE_DATE_EPOCH=release_time(setup["source_dir"]), TZ="XYZ-14",
                        LC_ALL="C.UTF-8", LANG="C.UTF-8")
     environment.pop("XDG_CACHE_HOME", None)
-    command = [os.path.join(source, "tools", "release")]
+    allowed = cpus()
+    command = on(allowed[:len(allowed) // 2]) + [os.path.join(source, "tools", "release")]
     if os.geteuid() == 0:
-        command = ["unshare", "--uts", "sh", "-c", 'hostname posl-rebuilder && exec "$0"',
+        command = ["unshare", "--uts", "sh", "-c", 'hostname posl-rebuilder && exec "$0" "$@"',
                    *command]
     done = subprocess.run(command, cwd=home, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, preexec_fn=lambda: os.umask(0o002))
@@ -75,3 +93,26 @@ def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
     with open(os.path.join(setup["dist_dir"], "SHA256SUMS")) as first, \
             open(os.path.join(source, "dist", "SHA256SUMS")) as second:
         assert second.read() == first.read(), "the files that differ: compare them with diffoscope"
+    sbom, = glob.glob(os.path.join(setup["dist_dir"], "*.spdx.json"))
+    with open(sbom, "rb") as first, \
+            open(os.path.join(source, "dist", os.path.basename(sbom)), "rb") as second:
+        assert second.read() == first.read(), "the bill of materials"
+
+
+def test_the_macos_programs_are_the_same_linked_under_any_number_of_cpus(setup):
+    builds = sorted(glob.glob(os.path.join(setup["source_dir"], "build-release", "macos-*")))
+    assert len(builds) == 2, "the release's build folders of the macOS programs"
+    allowed = cpus()
+    for build in builds:
+        program = os.path.join(build, "posl")
+        machine = os.path.basename(build)
+        tarball, = glob.glob(os.path.join(setup["dist_dir"], f"posl-*-{machine}.tar.gz"))
+        with tarfile.open(tarball) as tar:
+            released = tar.extractfile(f"{os.path.basename(tarball)[:-7]}/posl").read()
+        for count in 1, 2, len(allowed):
+            os.remove(program)
+            done = subprocess.run(on(allowed[:count]) + ["cmake", "--build", build, "--target",
+                                                         "posl"], capture_output=True, text=True)
+            assert done.returncode == 0, done.stdout + done.stderr
+            with open(program, "rb") as f:
+                assert f.read() == released, f"{build}: linked under {count} CPUs"

@@ -14,46 +14,14 @@ import os
 import stat
 import struct
 import subprocess
-import sys
 import tarfile
 import time
 import zipfile
-from collections import namedtuple
 
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from targets import DEBIAN, STATIC  # noqa: E402
-
-Release = namedtuple("Release", "dist version source lintian")
-
-
-@pytest.fixture(scope="module")
-def release(setup):
-    return Release(setup["dist_dir"], setup["version"], setup["source_dir"],
-                   setup["lintian_program"])
-
-
-@pytest.fixture(scope="module")
-def when(release):
-    """The one time of the release: SOURCE_DATE_EPOCH, else that of the source's last commit."""
-    return int(subprocess.run([sys.executable, os.path.join(release.source, "tools", "pack.py"),
-                               "epoch"], capture_output=True, check=True, text=True).stdout)
-
-
-def names(version):
-    return ([f"posl_{version}_{target.arch}.deb" for target in DEBIAN] +
-            [f"posl-{version}-{target.system}-{target.machine}.tar.gz" for target in STATIC] +
-            [f"posl-{version}-win32.zip"])
-
-
-def source_file(release, name):
-    with open(os.path.join(release.source, name), "rb") as f:
-        return f.read()
-
-
-def deb_of(release, target):
-    return os.path.join(release.dist, f"posl_{release.version}_{target.arch}.deb")
+from release_files import deb_of, dpkg_deb, names, source_file
+from targets import DEBIAN, STATIC
 
 
 def elf_facts(program):
@@ -73,10 +41,6 @@ def elf_facts(program):
     symtab = any(struct.unpack_from("<I", program, shoff + i * shsize + 4)[0] == 2
                  for i in range(shnum))
     return machine, wide, interp, symtab
-
-
-def dpkg_deb(*args):
-    return subprocess.run(["dpkg-deb", *args], capture_output=True, check=True).stdout
 
 
 def ar_members(path):
@@ -118,7 +82,8 @@ by_machine = pytest.mark.parametrize("target", STATIC,
 
 
 def test_holds_exactly_the_release_files_and_their_checksums(release):
-    assert sorted(os.listdir(release.dist)) == sorted(names(release.version) + ["SHA256SUMS"])
+    assert sorted(os.listdir(release.dist)) == sorted(
+        names(release.version) + ["SHA256SUMS", "BUILDINFO", f"posl-{release.version}.spdx.json"])
     with open(os.path.join(release.dist, "SHA256SUMS")) as sums:
         listed = dict(reversed(line.split()) for line in sums)
     assert sorted(listed) == sorted(names(release.version))
@@ -134,8 +99,8 @@ def test_holds_exactly_the_release_files_and_their_checksums(release):
 def test_each_tarball_is_a_folder_of_the_program_for_its_machine(release, target):
     folder = f"posl-{release.version}-{target.system}-{target.machine}"
     with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
-        assert sorted(tar.getnames()) == sorted(
-            [folder] + [f"{folder}/{name}" for name in ("posl", "posl.1", "README.md", "LICENSE")])
+        assert sorted(tar.getnames()) == sorted([folder] + [f"{folder}/{name}" for name in (
+            "posl", "posl.1", "README.md", "LICENSE", "LIBRARIES", "NOTICES")])
         program = tar.extractfile(f"{folder}/posl").read()
         assert tar.getmember(f"{folder}/posl").mode & 0o111
         for name in ("README.md", "LICENSE"):
@@ -176,8 +141,8 @@ def test_each_debian_package_holds_the_program_for_its_architecture(release, tar
 
 
 @by_arch
-def test_lintian_has_nothing_to_say_of_the_package(release, target):
-    done = subprocess.run([release.lintian, "--pedantic", "-I", "--display-experimental",
+def test_lintian_has_nothing_to_say_of_the_package(setup, release, target):
+    done = subprocess.run([setup["lintian_program"], "--pedantic", "-I", "--display-experimental",
                            deb_of(release, target)], capture_output=True, text=True)
     assert done.stdout == ""
     assert done.returncode == 0, done.stdout + done.stderr
@@ -186,8 +151,8 @@ def test_lintian_has_nothing_to_say_of_the_package(release, target):
 def test_the_windows_archive_carries_the_licence(release):
     folder = f"posl-{release.version}-win32"
     with zipfile.ZipFile(os.path.join(release.dist, folder + ".zip")) as archive:
-        assert sorted(archive.namelist()) == sorted(
-            f"{folder}/{name}" for name in ("posl.exe", "README.txt", "LICENSE.txt"))
+        assert sorted(archive.namelist()) == sorted(f"{folder}/{name}" for name in (
+            "posl.exe", "README.txt", "LICENSE.txt", "LIBRARIES.txt", "NOTICES.txt"))
         assert archive.read(f"{folder}/LICENSE.txt") == \
             source_file(release, "LICENSE").replace(b"\n", b"\r\n")
 

@@ -133,8 +133,8 @@ def test_has_its_version_details_and_a_manifest(setup):
 def test_the_release_archive_holds_the_program_the_readme_and_the_licence(setup):
     top = os.path.basename(setup["archive_file"])[:-len(".zip")]
     with zipfile.ZipFile(setup["archive_file"]) as archive:
-        assert sorted(archive.namelist()) == [f"{top}/LICENSE.txt", f"{top}/README.txt",
-                                              f"{top}/posl.exe"]
+        assert sorted(archive.namelist()) == [f"{top}/{name}" for name in (
+            "LIBRARIES.txt", "LICENSE.txt", "NOTICES.txt", "README.txt", "posl.exe")]
         licence = archive.read(f"{top}/LICENSE.txt")
         with open(setup["exe_file"], "rb") as exe:
             assert archive.read(f"{top}/posl.exe") == exe.read()
