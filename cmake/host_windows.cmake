@@ -21,15 +21,15 @@ if(MSVC)
   target_link_options(posl PRIVATE /MANIFEST:NO)
 endif()
 
-# The release archive: posl.exe, the README and the licence, side by side, as README.txt and
-# LICENSE.txt, so that Windows opens them, with CRLF line ends; the README has a byte order mark
-# besides, so that every Notepad shows it as it is.
+# The release archive: posl.exe, a guide for Windows users and the licence, side by side, as
+# README.txt and LICENSE.txt, so that Windows opens them, with CRLF line ends; the guide has a
+# byte order mark besides, so that every Notepad shows it as it is.
 string(ASCII 239 187 191 byte_order_mark)
-file(READ README.md readme)
-file(CONFIGURE OUTPUT README.txt CONTENT "${byte_order_mark}${readme}" NEWLINE_STYLE CRLF)
+file(READ windows/README.txt.in readme)
+file(CONFIGURE OUTPUT README.txt CONTENT "${byte_order_mark}${readme}" @ONLY NEWLINE_STYLE CRLF)
 file(READ LICENSE licence)
 file(CONFIGURE OUTPUT LICENSE.txt CONTENT "${licence}" NEWLINE_STYLE CRLF)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS windows/README.txt.in LICENSE)
 install(TARGETS posl RUNTIME DESTINATION .)
 # With MinGW-w64 the program holds its runtime: LIBRARIES.txt says what it holds of others' code,
 # NOTICES.txt has the notices that their licences ask for (tools/linked.py).

@@ -5,9 +5,11 @@ Zig toolchain, and the release and portability tests.
 Usage: targets.py debian          Debian's architectures, one a line
        targets.py static          MACHINE ZIG_TARGET for each static or macOS program, one a line
        targets.py runs VERSION    NAME|PATH|QEMU|QEMU_CPU for each Linux program of the release
-(runs: PATH is where the program is once the release is unpacked, QEMU qemu-user's name for its
-machine, and QEMU_CPU the processor that qemu-user is to be for it, empty when any will do)
+       targets.py qemu MACHINE    the command of qemu-user for MACHINE that runs here, if any
+(runs: PATH is where the program is once the release is unpacked, QEMU the command of qemu-user
+for its machine, and QEMU_CPU the processor that qemu-user is to be for it, empty when any will do)
 """
+import subprocess
 import sys
 from collections import namedtuple
 
@@ -76,11 +78,27 @@ def debian_of(target):
     return next(d for d in DEBIAN if d.elf_machine == target.elf_machine)
 
 
+def qemu(machine):
+    """The command of qemu-user for `machine` that runs here, or None. Debian has named it
+    qemu-MACHINE-static, and now names it qemu-MACHINE: each is tried."""
+    for command in (f"qemu-{machine}-static", f"qemu-{machine}"):
+        try:
+            if subprocess.run([command, "--version"], capture_output=True).returncode == 0:
+                return command
+        except OSError:
+            pass
+    return None
+
+
 def runs(version):
-    """Each Linux program of the release: NAME|PATH|QEMU|QEMU_CPU."""
-    return ([f"deb-{d.arch}|deb-{d.arch}/usr/bin/posl|{d.qemu}|{d.qemu_cpu}" for d in DEBIAN] +
-            [f"linux-{s.machine}|posl-{version}-linux-{s.machine}/posl|{s.qemu}|{s.qemu_cpu}"
-             for s in STATIC if s.system == "linux"])
+    """Each Linux program of the release: NAME|PATH|QEMU|QEMU_CPU, QEMU the command that runs
+    here, else the name it would have, so that a test says what it lacks."""
+    def line(name, path, machine, cpu):
+        return f"{name}|{path}|{qemu(machine) or f'qemu-{machine}'}|{cpu}"
+    return ([line(f"deb-{d.arch}", f"deb-{d.arch}/usr/bin/posl", d.qemu, d.qemu_cpu)
+             for d in DEBIAN] +
+            [line(f"linux-{s.machine}", f"posl-{version}-linux-{s.machine}/posl", s.qemu,
+                  s.qemu_cpu) for s in STATIC if s.system == "linux"])
 
 
 if __name__ == "__main__":
@@ -90,5 +108,10 @@ if __name__ == "__main__":
         print("\n".join(f"{s.system}-{s.machine} {s.zig}" for s in STATIC))
     elif sys.argv[1:2] == ["runs"] and len(sys.argv) == 3:
         print("\n".join(runs(sys.argv[2])))
+    elif sys.argv[1:2] == ["qemu"] and len(sys.argv) == 3:
+        found = qemu(sys.argv[2])
+        if not found:
+            sys.exit(1)
+        print(found)
     else:
         sys.exit(__doc__)

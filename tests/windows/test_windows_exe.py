@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the Windows build as it is shipped: a stripped 32-bit console program that runs on a
 plain Windows (PE32 for Intel 80386, the console subsystem, no DLL beyond those every Windows
-has), with its version details and manifest, and the release archive that holds it with the
-README and the licence.
+has), with its version details and manifest, and the release archive that holds it with a
+guide for Windows users and the licence.
 
 POSL_TEST names "objdump_program", "exe_file", "archive_file" and "version".
 """
@@ -130,6 +130,12 @@ def test_has_its_version_details_and_a_manifest(setup):
     assert set(re.findall(r'<supportedOS Id="\{([^}]*)\}"', manifest)) == SUPPORTED_OS
 
 
+def archive_readme(setup):
+    top = os.path.basename(setup["archive_file"])[:-len(".zip")]
+    with zipfile.ZipFile(setup["archive_file"]) as archive:
+        return archive.read(f"{top}/README.txt")
+
+
 def test_the_release_archive_holds_the_program_the_readme_and_the_licence(setup):
     top = os.path.basename(setup["archive_file"])[:-len(".zip")]
     with zipfile.ZipFile(setup["archive_file"]) as archive:
@@ -138,10 +144,23 @@ def test_the_release_archive_holds_the_program_the_readme_and_the_licence(setup)
         licence = archive.read(f"{top}/LICENSE.txt")
         with open(setup["exe_file"], "rb") as exe:
             assert archive.read(f"{top}/posl.exe") == exe.read()
-        # Every Notepad shows a README with a byte order mark and CRLF line ends as it is.
-        readme = archive.read(f"{top}/README.txt")
-    assert readme.startswith(b"\xef\xbb\xbf# posl\r\n")
+    # Every Notepad shows a README with a byte order mark and CRLF line ends as it is.
+    readme = archive_readme(setup)
+    assert readme.startswith(b"\xef\xbb\xbf")
     assert_no_match(readme, rb"[^\r]\n")
     assert readme.endswith(b"\r\n")
     assert licence.startswith(b"MIT License\r\n")
     assert_no_match(licence, rb"[^\r]\n")
+
+
+# What would tell a Windows user to build the program on Linux, or show Markdown.
+LINUX_BUILD_SIGNS = ("tools/", "cmake", "apt ", "apt-get", "sudo", "git clone", "ninja", "debian",
+                     "```", "](")
+
+
+def test_the_archive_readme_is_a_plain_guide_for_windows_users(setup):
+    lines = archive_readme(setup).decode("utf-8-sig").split("\r\n")
+    assert "posl.exe" in " ".join(lines[:4]), "the program is named near the top"
+    assert [line for line in lines if len(line) > 80] == [], "lines past 80 columns"
+    text = "\n".join(lines).lower()
+    assert [sign for sign in LINUX_BUILD_SIGNS if sign in text] == [], "signs of a Linux build"
