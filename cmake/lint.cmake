@@ -48,12 +48,14 @@ if(NOT POSL_SANITIZE)
   set_tests_properties(lint.cppcheck PROPERTIES DISABLED ${skip_cppcheck})
 endif()
 
-# The shell tools and the Python, each with its own linter.
+# The shell tools and the Python, each with its own linter; the scripts made from templates
+# (posl_script) as they run, their values filled in.
 find_program(SHELLCHECK_COMMAND shellcheck)
 posl_needs(shellcheck "${SHELLCHECK_COMMAND}" "shellcheck not found (Debian: shellcheck)")
+get_property(made_scripts GLOBAL PROPERTY posl_scripts)
 add_test(NAME lint.shellcheck
          COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release
-                 tools/packages .ci/run
+                 tools/packages .ci/run ${made_scripts}
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint.shellcheck PROPERTIES DISABLED ${skip_shellcheck})
 find_program(FLAKE8_COMMAND flake8)
