@@ -28,8 +28,8 @@ if(NOT POSL_SANITIZE)
   add_test(NAME lint.clang-tidy-windows
            COMMAND ${CLANG_TIDY_COMMAND} --quiet -p ${windows_dir} ${mingw_cxx_includes}
                    ${windows_sources})
-  set_tests_properties(lint.clang-tidy PROPERTIES DISABLED ${skip_clang-tidy})
-  set_tests_properties(lint.clang-tidy-windows PROPERTIES LABELS windows)
+  set_tests_properties(lint.clang-tidy PROPERTIES DISABLED ${skip_clang-tidy} LABELS lint)
+  set_tests_properties(lint.clang-tidy-windows PROPERTIES LABELS "lint;windows")
   if("windows" IN_LIST POSL_SKIP_TESTS OR NOT POSL_WINDOWS_EXE OR NOT mingw_cxx_includes)
     set_tests_properties(lint.clang-tidy-windows PROPERTIES DISABLED TRUE)
   else()
@@ -45,7 +45,7 @@ if(NOT POSL_SANITIZE)
                    --suppress=normalCheckLevelMaxBranches
                    --project=${PROJECT_BINARY_DIR}/compile_commands.json
                    --file-filter=${PROJECT_SOURCE_DIR}/src/*)
-  set_tests_properties(lint.cppcheck PROPERTIES DISABLED ${skip_cppcheck})
+  set_tests_properties(lint.cppcheck PROPERTIES DISABLED ${skip_cppcheck} LABELS lint)
 endif()
 
 # The shell tools and the Python, each with its own linter; the scripts made from templates
@@ -57,11 +57,16 @@ add_test(NAME lint.shellcheck
          COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release
                  tools/packages .ci/run ${made_scripts}
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-set_tests_properties(lint.shellcheck PROPERTIES DISABLED ${skip_shellcheck})
+set_tests_properties(lint.shellcheck PROPERTIES DISABLED ${skip_shellcheck} LABELS lint)
 find_program(FLAKE8_COMMAND flake8)
 posl_needs(flake8 "${FLAKE8_COMMAND}" "flake8 not found (Debian: flake8)")
 file(GLOB_RECURSE python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.py
      ${PROJECT_SOURCE_DIR}/tools/*.py)
-add_test(NAME lint.flake8 COMMAND ${FLAKE8_COMMAND} ${python_sources} tools/speed
+add_test(NAME lint.flake8 COMMAND ${FLAKE8_COMMAND} ${python_sources} tools/speed tools/mutate
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-set_tests_properties(lint.flake8 PROPERTIES DISABLED ${skip_flake8})
+set_tests_properties(lint.flake8 PROPERTIES DISABLED ${skip_flake8} LABELS lint)
+
+# The faults that tools/mutate plants, against the code as it is now: each must still be there.
+add_test(NAME lint.faults COMMAND Python3::Interpreter tools/mutate --check
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(lint.faults PROPERTIES LABELS lint)
