@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""With its input a pipe, each pause waits for one character of it: the program, fed one
+character at a time, sleeps at each pause until the next comes, and prints no more meanwhile.
+
+POSL_TEST names "posl_program".
+"""
+import fcntl
+import os
+import struct
+import subprocess
+import termios
+import time
+
+import pytest
+
+ANSWERS = b"0\ny\n"
+LIMIT = 30  # seconds for the program to reach its next pause; generous, for a loaded machine
+
+
+def state(process):
+    """The state letter of the running `process` in /proc, or None once it has ended."""
+    if process.poll() is not None:
+        return None
+    with open(f"/proc/{process.pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
+
+
+@pytest.fixture
+def posl(setup):
+    """The program with its input and output pipes, answers given, killed at the end."""
+    process = subprocess.Popen([setup["posl_program"]], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    os.set_blocking(process.stdout.fileno(), False)
+    process.stdin.write(ANSWERS)
+    process.stdin.flush()
+    assert wait_for(lambda: unread(process.stdin) == 0, process), "the answers were not read"
+    yield process
+    process.kill()
+    process.wait()
+    process.stdin.close()
+    process.stdout.close()
+
+
+def unread(pipe):
+    """How many bytes written to `pipe` are not yet read."""
+    return struct.unpack("i", fcntl.ioctl(pipe, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def wait_for(what, process):
+    """Waits until `what()` holds or `process` ends; true when it holds."""
+    deadline = time.monotonic() + LIMIT
+    while not what():
+        if process.poll() is not None:
+            return False
+        assert time.monotonic() < deadline, f"{what.__doc__} not within {LIMIT} s"
+        time.sleep(0.001)
+    return True
+
+
+def test_each_piped_pause_waits_for_its_character(setup, posl):
+    whole = subprocess.run([setup["posl_program"]], input=ANSWERS + b"x" * 64,
+                           capture_output=True, timeout=60)
+    assert whole.returncode == 0
+    seen = b""
+
+    def sleeps():
+        """the program asleep"""
+        return state(posl) == "S"
+
+    while wait_for(sleeps, posl):
+        # It sleeps reading the next character: all it printed before is in the pipe.
+        printed = posl.stdout.read() or b""
+        seen += printed
+        assert printed and whole.stdout.startswith(seen) and seen != whole.stdout, seen
+        posl.stdin.write(b"x")
+        posl.stdin.flush()
+        assert wait_for(lambda: unread(posl.stdin) == 0, posl), "the character was not read"
+    assert posl.wait(timeout=60) == 0
+    # Only the line end of the last pause follows its character.
+    rest = posl.stdout.read() or b""
+    assert (rest, seen + rest) == (b"\n", whole.stdout)
