@@ -33,7 +33,7 @@ def posl(setup):
     os.set_blocking(process.stdout.fileno(), False)
     process.stdin.write(ANSWERS)
     process.stdin.flush()
-    assert wait_for(lambda: unread(process.stdin) == 0, process), "the answers were not read"
+    assert wait_for(lambda: unread(process.stdin) == 0, process, "the read of the answers")
     yield process
     process.kill()
     process.wait()
@@ -46,13 +46,13 @@ def unread(pipe):
     return struct.unpack("i", fcntl.ioctl(pipe, termios.FIONREAD, b"\0" * 4))[0]
 
 
-def wait_for(what, process):
+def wait_for(what, process, name):
     """Waits until `what()` holds or `process` ends; true when it holds."""
     deadline = time.monotonic() + LIMIT
     while not what():
         if process.poll() is not None:
             return False
-        assert time.monotonic() < deadline, f"{what.__doc__} not within {LIMIT} s"
+        assert time.monotonic() < deadline, f"{name} not within {LIMIT} s"
         time.sleep(0.001)
     return True
 
@@ -61,21 +61,19 @@ def test_each_piped_pause_waits_for_its_character(setup, posl):
     whole = subprocess.run([setup["posl_program"]], input=ANSWERS + b"x" * 64,
                            capture_output=True, timeout=60)
     assert whole.returncode == 0
-    seen = b""
-
-    def sleeps():
-        """the program asleep"""
-        return state(posl) == "S"
-
-    while wait_for(sleeps, posl):
+    seen, before_last_key = b"", 0
+    while wait_for(lambda: state(posl) == "S", posl, "a sleep"):
         # It sleeps reading the next character: all it printed before is in the pipe.
         printed = posl.stdout.read() or b""
         seen += printed
-        assert printed and whole.stdout.startswith(seen) and seen != whole.stdout, seen
+        if seen == whole.stdout:
+            break  # asleep only as it ends, in a sanitizer's leak check
+        assert printed and whole.stdout.startswith(seen), seen
+        before_last_key = len(seen)
         posl.stdin.write(b"x")
         posl.stdin.flush()
-        assert wait_for(lambda: unread(posl.stdin) == 0, posl), "the character was not read"
+        assert wait_for(lambda: unread(posl.stdin) == 0, posl, "the read of the character")
     assert posl.wait(timeout=60) == 0
+    seen += posl.stdout.read() or b""
     # Only the line end of the last pause follows its character.
-    rest = posl.stdout.read() or b""
-    assert (rest, seen + rest) == (b"\n", whole.stdout)
+    assert (seen, seen[before_last_key:]) == (whole.stdout, b"\n")
