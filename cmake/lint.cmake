@@ -49,18 +49,25 @@ if(NOT POSL_SANITIZE)
   set_tests_properties(lint.cppcheck PROPERTIES DISABLED ${skip_cppcheck} LABELS lint)
 endif()
 
-# The shell tools and the Python, each with its own linter.
+# The shell tools and the Python, each with its own linter; the scripts made from templates
+# (posl_script) as they run, their values filled in.
 find_program(SHELLCHECK_COMMAND shellcheck)
 posl_needs(shellcheck "${SHELLCHECK_COMMAND}" "shellcheck not found (Debian: shellcheck)")
+get_property(made_scripts GLOBAL PROPERTY posl_scripts)
 add_test(NAME lint.shellcheck
-         COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release tools/buildinfo
-                 tools/packages .ci/run
+         COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release
+                 tools/buildinfo tools/packages .ci/run ${made_scripts}
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint.shellcheck PROPERTIES DISABLED ${skip_shellcheck} LABELS lint)
 find_program(FLAKE8_COMMAND flake8)
 posl_needs(flake8 "${FLAKE8_COMMAND}" "flake8 not found (Debian: flake8)")
 file(GLOB_RECURSE python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.py
      ${PROJECT_SOURCE_DIR}/tools/*.py)
-add_test(NAME lint.flake8 COMMAND ${FLAKE8_COMMAND} ${python_sources} tools/speed
+add_test(NAME lint.flake8 COMMAND ${FLAKE8_COMMAND} ${python_sources} tools/speed tools/mutate
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint.flake8 PROPERTIES DISABLED ${skip_flake8} LABELS lint)
+
+# The faults that tools/mutate plants, against the code as it is now: each must still be there.
+add_test(NAME lint.faults COMMAND Python3::Interpreter tools/mutate --check
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(lint.faults PROPERTIES LABELS lint)

@@ -37,6 +37,7 @@ KEYS_AT_ONCE = [
     ("a UTF-8 character broken off", b"\xd0a", 2, None),
     ("bytes that begin no UTF-8 character", b"\xfa\xb4", 2, None),
     ("a CSI broken off by Esc", b"\x1b[\x1b[A", 2, None),
+    ("a CSI broken off by Ctrl+Space, a NUL byte, then a letter", b"\x1b[\x00a", 3, None),
     ("SS3 broken off by Esc", b"\x1bO\x1bOP", 2, None),
     # In a single-byte encoding every byte is a key.
     ("UTF-8 bytes in the C locale", "жы".encode(), 4, {"LC_ALL": "C"}),

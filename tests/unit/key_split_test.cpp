@@ -85,6 +85,7 @@ TEST(KeySplit, EndsEachKindOfKeyWhereItEnds) {
       {"past U+10FFFF", {"\xf4\x90\x80\x80"}, {"\xf4", "\x90", "\x80", "\x80"}, ""},
       {"arrows", {"\x1b[A\x1b[B"}, {"\x1b[A", "\x1b[B"}, ""},
       {"Ctrl+Right, with parameters", {"\x1b[1;5C"}, {"\x1b[1;5C"}, ""},
+      {"a CSI with an intermediate byte", {"\x1b[1 qx"}, {"\x1b[1 q", "x"}, ""},
       {"F5, ending in ~", {"\x1b[15~"}, {"\x1b[15~"}, ""},
       {"rxvt's Shift+Home and Shift+Delete end in $",
        {"\x1b[7$x\x1b[3$"},
