@@ -1,7 +1,7 @@
 // The POSIX wait, in the manner of readpassphrase(3): a signal is noted, the terminal given back,
 // the signal acts as it would have, and once the program goes on key mode is taken again and the
 // same key read on. The states, and what each signal and job-control event does in each, are the
-// table in doc/DEVELOPING.md ("The terminal wait").
+// table in doc/TERMINAL-WAIT.md.
 
 #include <unistd.h>
 
