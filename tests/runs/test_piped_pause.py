@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """With its input a pipe, each pause waits for one character of it: the program, fed one
-character at a time, sleeps at each pause until the next comes, and prints no more meanwhile.
+character at a time, stops at each pause until the next comes, and prints no more meanwhile.
+Natively it is at a pause when it sleeps; the Windows build under Wine is seen there by its
+output, the next pause's prompt, since its sleeps are Wine's own.
 
-POSL_TEST names "posl_program".
+POSL_TEST names "posl_program" and says in "windows" whether it starts the Windows build.
 """
 import fcntl
 import os
@@ -13,7 +15,7 @@ import time
 
 import pytest
 
-from expected import transcript
+from expected import PROMPT, transcript
 
 ANSWERS = b"0\ny\n"
 LIMIT = 30  # seconds for the program to reach its next pause; generous, for a loaded machine
@@ -27,20 +29,50 @@ def state(process):
         return stat.read().rsplit(")", 1)[1].split()[0]
 
 
+class Piped:
+    """The program running with its input and output pipes, and all it has printed so far."""
+
+    def __init__(self, posl):
+        self.posl = posl
+        self.process = subprocess.Popen([posl.program], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.printed = b""
+
+    def seen(self):
+        """All it printed until now, in the native form."""
+        self.printed += self.process.stdout.read() or b""
+        return self.posl.native(self.printed.decode("latin-1"))
+
+    def give(self, text):
+        """Writes `text` to its input and waits until it has read all of it."""
+        self.process.stdin.write(text)
+        self.process.stdin.flush()
+        return wait_for(lambda: unread(self.process.stdin) == 0, self.process, "the read")
+
+    def at_pause(self, pauses_left_behind):
+        """Waits until it stops at its next pause; false once it has ended."""
+        if self.posl.windows:
+            return wait_for(lambda: self.seen().count(PROMPT) > pauses_left_behind,
+                            self.process, "a pause")
+        return wait_for(lambda: state(self.process) == "S", self.process, "a sleep")
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
 @pytest.fixture
-def posl(setup):
-    """The program with its input and output pipes, answers given, killed at the end."""
-    process = subprocess.Popen([setup["posl_program"]], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    os.set_blocking(process.stdout.fileno(), False)
-    process.stdin.write(ANSWERS)
-    process.stdin.flush()
-    assert wait_for(lambda: unread(process.stdin) == 0, process, "the read of the answers")
-    yield process
-    process.kill()
-    process.wait()
-    process.stdin.close()
-    process.stdout.close()
+def piped(posl):
+    """The program with its answers given, killed at the end."""
+    run = Piped(posl)
+    try:
+        assert run.give(ANSWERS), "ended before it read the answers"
+        yield run
+    finally:
+        run.close()
 
 
 def unread(pipe):
@@ -59,21 +91,19 @@ def wait_for(what, process, name):
     return True
 
 
-def test_each_piped_pause_waits_for_its_character(posl):
-    whole = transcript("0", True).encode()
-    seen, before_last_key = b"", 0
-    while wait_for(lambda: state(posl) == "S", posl, "a sleep"):
-        # It sleeps reading the next character: all it printed before is in the pipe.
-        printed = posl.stdout.read() or b""
-        seen += printed
+def test_each_piped_pause_waits_for_its_character(piped):
+    whole = transcript("0", True)
+    keys, before_last_key = 0, 0
+    while piped.at_pause(keys):
+        # It is stopped, reading the next character: all it printed before is in the pipe.
+        seen = piped.seen()
         if seen == whole:
             break  # asleep only as it ends, in a sanitizer's leak check
-        assert printed and whole.startswith(seen), seen
+        assert len(seen) > before_last_key and whole.startswith(seen), seen
         before_last_key = len(seen)
-        posl.stdin.write(b"x")
-        posl.stdin.flush()
-        assert wait_for(lambda: unread(posl.stdin) == 0, posl, "the read of the character")
-    assert posl.wait(timeout=60) == 0
-    seen += posl.stdout.read() or b""
+        assert piped.give(b"x"), f"ended without reading the character of pause {keys + 1}"
+        keys += 1
+    assert piped.process.wait(timeout=60) == 0
+    seen = piped.seen()
     # Only the line end of the last pause follows its character.
-    assert (seen, seen[before_last_key:]) == (whole, b"\n")
+    assert (seen, seen[before_last_key:]) == (whole, "\n")
