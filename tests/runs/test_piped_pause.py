@@ -18,7 +18,7 @@ import pytest
 from expected import PROMPT, transcript
 
 ANSWERS = b"0\ny\n"
-LIMIT = 30  # seconds for the program to reach its next pause; generous, for a loaded machine
+LIMIT = 60  # seconds for the program to reach its next pause; generous, for Wine under load
 
 
 def state(process):

@@ -84,8 +84,8 @@ def prompt(setup):
     return WINE_PROMPT if setup["wine_pause"] else PROMPT
 
 
-# _getch gives an arrow as two codes, which answer one pause; Wine's PAUSE takes no arrow, and
-# Wine's terminal gives no function key at all.
+# _getch gives an arrow as two codes, which answer one pause. Wine's PAUSE takes no arrow, and
+# its console here gives the program no function key (F1 and F5 answer nothing), so no row has one.
 KEYS = [pytest.param("k", id="letter"),
         pytest.param("Up", id="arrow", marks=pytest.mark.unless("wine_pause"))]
 
