@@ -8,16 +8,18 @@ POSL_TEST names "posl_program" and says in "windows" whether it starts the Windo
 """
 import fcntl
 import os
+import signal
 import struct
 import subprocess
+import tempfile
 import termios
 import time
 
 import pytest
 
-from expected import PROMPT, transcript
+from expected import NOT_WRITTEN, PAUSES, PROMPT, transcript
 
-ANSWERS = b"0\ny\n"
+ANSWERS = b"0\ny"  # a line end after the y would answer the first pause
 LIMIT = 60  # seconds for the program to reach its next pause; generous, for Wine under load
 
 
@@ -32,10 +34,12 @@ def state(process):
 class Piped:
     """The program running with its input and output pipes, and all it has printed so far."""
 
-    def __init__(self, posl):
+    def __init__(self, posl, err):
         self.posl = posl
-        self.process = subprocess.Popen([posl.program], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        # A write to a closed pipe fails, as under Wine, rather than ending the program.
+        self.process = subprocess.Popen(
+            [posl.program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err,
+            preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
         os.set_blocking(self.process.stdout.fileno(), False)
         self.printed = b""
 
@@ -65,9 +69,16 @@ class Piped:
 
 
 @pytest.fixture
-def piped(posl):
+def err():
+    """A file for the program's standard error."""
+    with tempfile.TemporaryFile() as file:
+        yield file
+
+
+@pytest.fixture
+def piped(posl, err):
     """The program with its answers given, killed at the end."""
-    run = Piped(posl)
+    run = Piped(posl, err)
     try:
         assert run.give(ANSWERS), "ended before it read the answers"
         yield run
@@ -107,3 +118,18 @@ def test_each_piped_pause_waits_for_its_character(piped):
     seen = piped.seen()
     # Only the line end of the last pause follows its character.
     assert (seen, seen[before_last_key:]) == (whole, "\n")
+
+
+def test_output_lost_at_the_last_pause_is_said_with_status_1(piped, err):
+    for keys in range(PAUSES):
+        assert piped.at_pause(keys), f"ended before pause {keys + 1}"
+        if keys < PAUSES - 1:
+            assert piped.give(b"x"), f"ended without reading the character of pause {keys + 1}"
+    # Nobody reads the line end that the last pause's character is to bring.
+    assert piped.seen() == transcript("0", True)[:-1]
+    piped.process.stdout.close()
+    piped.process.stdin.write(b"x")
+    piped.process.stdin.flush()
+    assert piped.process.wait(timeout=60) == 1
+    err.seek(0)
+    assert piped.posl.native(err.read().decode("latin-1")) == NOT_WRITTEN
