@@ -84,20 +84,27 @@ def prompt(setup):
     return WINE_PROMPT if setup["wine_pause"] else PROMPT
 
 
-def test_each_pause_holds_the_program_until_a_key(setup, screens, prompt):
+# _getch gives an arrow as two codes, which answer one pause. Wine's PAUSE takes no arrow, and
+# its console here gives the program no function key (F1 and F5 answer nothing), so no row has one.
+KEYS = [pytest.param("k", id="letter"),
+        pytest.param("Up", id="arrow", marks=pytest.mark.unless("wine_pause"))]
+
+
+@pytest.mark.parametrize("key", KEYS)
+def test_each_pause_holds_the_program_until_a_key(setup, screens, prompt, key):
     screen = screens(setup["wine_program"])
     screen.wait_until(lambda s: START_QUESTION in s and screen.in_console_mode(), "first question")
     screen.type("0", "Enter")
     screen.wait_until(lambda s: STAGES_QUESTION in s, "second question")
     screen.type("y", "Enter")
     for pauses in range(1, PAUSES + 1):
-        screen.wait_until(lambda s: s.count(prompt) == pauses, f"pause {pauses}")
+        screen.wait_until(lambda s: s.count(prompt) >= pauses, f"pause {pauses}")
         time.sleep(0.5)
         held = screen.text()
         assert held.count(prompt) == pauses, "went on without a key"
         assert held.count(STAGE_LENGTH) == min(pauses, PAUSES - 1)
         assert "status=" not in held
-        screen.type("k")
+        screen.type(key)
     screen.wait_until(lambda s: "status=0" in s, "exit status 0")
     assert THUE_MORSE in screen.text()
 
