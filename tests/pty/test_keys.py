@@ -100,6 +100,7 @@ KEYS_APART = [
     ("Esc twice, 50 ms apart", [b"\x1b"] * 2, 0.05, 2),
     ("Esc four times, 40 ms apart", [b"\x1b"] * 4, 0.04, 4),
     ("Esc, then a letter half a second later", [b"\x1b", b"a"], 0.5, 2),
+    ("Esc, then a letter a quarter of a second later", [b"\x1b", b"a"], 0.25, 2),
 ]
 
 
