@@ -1,7 +1,8 @@
 // Preloaded into the program by the terminal tests, to land a stop exactly between a check and
 // the act that follows it. POSL_STOP_AT names the place, as WHEN:FUNCTION:N: the program stops
-// itself with SIGSTOP just before (WHEN "before") or just after ("after") its Nth call of
-// FUNCTION, one of tcgetattr, tcsetattr, tcdrain and read. Every call is passed on unchanged.
+// itself with SIGSTOP, or with the signal numbered POSL_STOP_SIGNAL, just before (WHEN "before")
+// or just after ("after") its Nth call of FUNCTION, one of tcgetattr, tcsetattr, tcdrain and
+// read. Every call is passed on unchanged.
 #include <dlfcn.h>
 #include <signal.h>
 #include <termios.h>
@@ -18,6 +19,7 @@ struct StopAt {
   bool before = false;
   long call = 0;
   long calls = 0;
+  int signal = SIGSTOP;
 };
 StopAt stop_at;
 
@@ -54,7 +56,9 @@ __attribute__((constructor)) void start() {
   }
   *function++ = '\0';
   *call++ = '\0';
-  stop_at = StopAt{function, std::strcmp(place, "before") == 0, std::atol(call), 0};
+  const char* signal = std::getenv("POSL_STOP_SIGNAL");
+  stop_at = StopAt{function, std::strcmp(place, "before") == 0, std::atol(call), 0,
+                   signal != nullptr ? std::atoi(signal) : SIGSTOP};
 }
 
 // Counts a call of `function` before it is made, and stops there if it is the one.
@@ -68,7 +72,7 @@ bool is_the_call(const char* function) {
 void stop(bool here, bool before) {
   if (here && before == stop_at.before) {
     const int saved_errno = errno;
-    kill(getpid(), SIGSTOP);
+    kill(getpid(), stop_at.signal);
     errno = saved_errno;
   }
 }

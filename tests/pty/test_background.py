@@ -30,14 +30,14 @@ def changed_by_the_shell(settings):
     return shell
 
 
-def start_stopping_at(session, place, *shell_options):
-    """Starts posl, which stops itself with SIGSTOP at `place` (WHEN:FUNCTION:N); only for the
-    tests marked as needing stop_shim_file, since a static program cannot have it preloaded."""
+def start_stopping_at(session, place, *shell_options, sig=signal.SIGSTOP):
+    """Starts posl, which sends itself `sig` at `place` (WHEN:FUNCTION:N); only for the tests
+    marked as needing stop_shim_file, since a static program cannot have it preloaded."""
     env = dict(PLAIN_SIGNALS, ASAN_OPTIONS=PLAIN_SIGNALS["ASAN_OPTIONS"] +
                ":verify_asan_link_order=0")
     # Only posl has the library, not the shell.
-    command = ["/bin/sh", "-c", 'LD_PRELOAD="$0" POSL_STOP_AT="$1" exec "$2"',
-               session.program.stop_shim, place, session.program.posl]
+    command = ["/bin/sh", "-c", 'LD_PRELOAD="$0" POSL_STOP_AT="$1" POSL_STOP_SIGNAL="$2" exec "$3"',
+               session.program.stop_shim, place, str(int(sig)), session.program.posl]
     return session.start(*shell_options, env=env, command=command)
 
 
@@ -198,6 +198,22 @@ def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
     assert term.in_key_mode()
     assert_quiet(term, "went on without a key")
     finish(term, PAUSES - 4)
+
+
+@pytest.mark.needs("stop_shim_file")
+@pytest.mark.parametrize("sig", [signal.SIGTTOU, signal.SIGTTIN], ids=["SIGTTOU", "SIGTTIN"])
+def test_a_job_stop_sent_from_elsewhere_during_an_act_still_stops_the_program(session, sig):
+    # Sent by another process while the program sets key mode in the foreground, it is no
+    # refusal of the kernel's: the program stops with it, the terminal given back, as it would
+    # at any other moment of a pause, and goes on after fg.
+    term = start_stopping_at(session, "before:tcsetattr:1", sig=sig)
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    assert term.expect_text(STOPPED[sig]) == b""
+    assert term.settings() == term.original
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    finish(term, PAUSES - 1)
 
 
 # (name, the job shell's options): SIGTTOU as a job may find it, `trap "" TTOU` in a script
