@@ -1,11 +1,8 @@
-// POSIX declares sigset_t in <signal.h>, which <csignal> need not take in.
 #include "dialogue/pause/input_sleep_posix.h"
 
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <sys/select.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,8 +22,12 @@ struct Woken {
 }  // namespace
 
 #if __has_include(<sys/signalfd.h>) && !defined(POSL_WITHOUT_SIGNALFD)
+// POSIX declares sigset_t in <signal.h>, which <csignal> need not take in.
 #include <poll.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <sys/signalfd.h>
+
+#include <array>
 
 int open_signalfd(const sigset_t& set) { return signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC); }
 
