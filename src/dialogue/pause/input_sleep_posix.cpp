@@ -22,9 +22,7 @@ struct Woken {
 }  // namespace
 
 #if __has_include(<sys/signalfd.h>) && !defined(POSL_WITHOUT_SIGNALFD)
-// POSIX declares sigset_t in <signal.h>, which <csignal> need not take in.
 #include <poll.h>
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <sys/signalfd.h>
 
 #include <array>
