@@ -62,6 +62,7 @@ STOPS_BETWEEN = [
     ("before the settings are read for key mode", "before:tcgetattr:1", "", EITHER),
     ("before key mode is set", "before:tcsetattr:1", "", EITHER),
     ("before the first read of a key", "before:read:1", "", (signal.SIGTTIN,)),
+    ("after a read that found no key, before the sleep", "after:read:1", "", (signal.SIGTTIN,)),
     ("after Ctrl-Z and fg, before key mode is set again", "before:tcsetattr:3", "ctrl-z", EITHER),
     ("after another job took the terminal, once the program is back in the foreground",
      "before:tcsetattr:2", "taken", (signal.SIGTTIN,)),

@@ -132,6 +132,10 @@ void guard_signals(Terminal& terminal) {
   signal_state.signalfd = open_signalfd(signal_state.guarded);
   // With a signalfd they stay blocked while the wait sleeps: the kernel keeps them, in order.
   signal_state.sleeping = signal_state.signalfd >= 0 ? signal_state.held : signal_state.before;
+  // A continue is let in only while the wait sleeps, which would otherwise sleep through it.
+  if (signal_state.changed[SIGCONT]) {
+    sigaddset(&signal_state.held, SIGCONT);
+  }
   signal_state.taken = true;
   sigprocmask(SIG_SETMASK, &signal_state.before, nullptr);
 }
