@@ -177,6 +177,14 @@ def stage(n):
 RESULT = on_terminal(expected.result("0"))
 
 
+def apart_from_echo(shown, echo):
+    """What the program wrote, in `shown`, once the one `echo` in it is taken out: when suspended
+    output goes on, the terminal's echo and a blocked write race, and the echo comes whole,
+    before the program's output or anywhere within it."""
+    assert shown.count(echo) == 1, f"not one {echo!r} in {shown!r}"
+    return shown.replace(echo, b"")
+
+
 class Session:
     """The terminals of one test, each closed when the test ends (close_all), and the steps that
     the tests take with them. `program` is what conftest.py read of the program under test."""

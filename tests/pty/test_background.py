@@ -14,13 +14,12 @@ import termios
 import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, finish,
+from terminal import (PLAIN_SIGNALS, PROMPT, apart_from_echo, assert_ended, assert_quiet, finish,
                       stage, unread)
 
 # A stop as the shell reports it: 128 and the signal's number.
 STOPPED = {sig: b"stopped=%d\r\n" % (128 + sig)
            for sig in (signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)}
-EITHER = (signal.SIGTTIN, signal.SIGTTOU)
 
 
 def changed_by_the_shell(settings):
@@ -54,26 +53,24 @@ def left_alone_then_on_after_fg(term, shell):
     finish(term, PAUSES - 2, shell)
 
 
-# (name, where the stop lands, what comes before it at the first pause, the stops that the
-# program may then meet in the background). In the background the act is refused, the shell's
-# settings stay, and the program stops as any job that wants the terminal; after fg it goes on
-# as if nothing had happened.
+# (name, where the stop lands, what comes before it at the first pause). In the background the
+# act is refused, the shell's settings stay, and the program stops as any job that would read its
+# terminal, with SIGTTIN; after fg it goes on as if nothing had happened.
 STOPS_BETWEEN = [
-    ("before the settings are read for key mode", "before:tcgetattr:1", "", EITHER),
-    ("before key mode is set", "before:tcsetattr:1", "", EITHER),
-    ("before the first read of a key", "before:read:1", "", (signal.SIGTTIN,)),
-    ("after a read that found no key, before the sleep", "after:read:1", "", (signal.SIGTTIN,)),
-    ("after Ctrl-Z and fg, before key mode is set again", "before:tcsetattr:3", "ctrl-z", EITHER),
+    ("before the settings are read for key mode", "before:tcgetattr:1", ""),
+    ("before key mode is set", "before:tcsetattr:1", ""),
+    ("before the first read of a key", "before:read:1", ""),
+    ("after a read that found no key, before the sleep", "after:read:1", ""),
+    ("after Ctrl-Z and fg, before key mode is set again", "before:tcsetattr:3", "ctrl-z"),
     ("after another job took the terminal, once the program is back in the foreground",
-     "before:tcsetattr:2", "taken", (signal.SIGTTIN,)),
+     "before:tcsetattr:2", "taken"),
 ]
 
 
 @pytest.mark.needs("stop_shim_file")
-@pytest.mark.parametrize("place,before,stops", [row[1:] for row in STOPS_BETWEEN],
+@pytest.mark.parametrize("place,before", [row[1:] for row in STOPS_BETWEEN],
                          ids=[row[0] for row in STOPS_BETWEEN])
-def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
-        session, place, before, stops):
+def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(session, place, before):
     term = start_stopping_at(session, place)
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
@@ -98,8 +95,7 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(
     termios.tcsetattr(term.slave, termios.TCSANOW, shell)
     term.send(b"bg\r")
     term.expect_text(b"bg\r\n")
-    stop = term.expect(rb"stopped=(\d+)\r\n")[1].group(1)
-    assert int(stop) - 128 in stops
+    assert term.expect_text(STOPPED[signal.SIGTTIN]) == b""
     left_alone_then_on_after_fg(term, shell)
 
 
@@ -193,9 +189,8 @@ def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
     assert term.wait_until(term.in_key_mode), "no key mode once continued"
     term.send(b"ab")
     term.send(b"\x11")
-    assert term.expect_text(stage(8) + PROMPT) == (
-        b"fg\r\n" + b"\r\n" + stage(2) + PROMPT + b"\r\n" + stage(4) + PROMPT +
-        b"\r\n")
+    assert apart_from_echo(term.expect_text(stage(8) + PROMPT), b"fg\r\n") == (
+        b"\r\n" + stage(2) + PROMPT + b"\r\n" + stage(4) + PROMPT + b"\r\n")
     assert term.in_key_mode()
     assert_quiet(term, "went on without a key")
     finish(term, PAUSES - 4)

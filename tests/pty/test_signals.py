@@ -8,8 +8,8 @@ import signal
 import pytest
 
 from expected import PAUSES
-from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, cpu_ticks, finish,
-                      process_state, spin, stage, unread)
+from terminal import (PLAIN_SIGNALS, PROMPT, apart_from_echo, assert_ended, assert_quiet,
+                      cpu_ticks, finish, process_state, spin, stage, unread)
 
 # Every signal whose default action ends a program, the fault signals sent by kill included.
 FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
@@ -55,11 +55,7 @@ def test_a_signal_acts_while_a_write_blocks(session, sig):
         assert term.wait_until(term.in_key_mode), "no key mode once continued"
         term.send(b"ab")
         term.send(b"\x11")
-        # Once output goes on, the echo of "fg" and the blocked write race for the terminal: the
-        # echo comes whole, before the program's output or anywhere within it.
-        shown = term.expect_text(stage(8) + PROMPT)
-        assert shown.count(b"fg\r\n") == 1
-        assert shown.replace(b"fg\r\n", b"") == (
+        assert apart_from_echo(term.expect_text(stage(8) + PROMPT), b"fg\r\n") == (
             b"\r\n" + stage(2) + PROMPT + b"\r\n" + stage(4) + PROMPT + b"\r\n")
         assert_quiet(term, "went on without a key")
         finish(term, PAUSES - 4)
