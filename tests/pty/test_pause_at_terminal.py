@@ -65,8 +65,10 @@ def test_a_terminal_that_is_not_the_controlling_one_still_waits(session):
 
 
 # (where the output is cut off, what is typed ahead, what the file takes before it is full, and
-# whether a key then answers a pause)
+# whether a key then answers a pause): a question that could not be written waits for no answer
 CUT_OFF = [
+    ("at the second question", b"0\r",
+     f"{expected.EXERCISE}\n{expected.START_QUESTION}\n".encode(), False),
     ("before the first prompt", b"0\ry\r", (expected.QUESTIONS + expected.stage("0", 1)).encode(),
      False),
     ("one byte short of the last line end", b"0\rn\r",
