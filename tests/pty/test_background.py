@@ -15,7 +15,7 @@ import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
 from terminal import (PLAIN_SIGNALS, PROMPT, apart_from_echo, assert_ended, assert_quiet, finish,
-                      stage, unread)
+                      process_state, stage, unread)
 
 # A stop as the shell reports it: 128 and the signal's number.
 STOPPED = {sig: b"stopped=%d\r\n" % (128 + sig)
@@ -153,6 +153,30 @@ def test_key_mode_comes_back_after_a_stop_that_no_sigcont_announces(session, how
     term.send(b"\x7f")
     assert term.expect_text(PROMPT) == b"\r\n" + stage(4)
     finish(term, PAUSES - 3)
+
+
+@pytest.mark.parametrize("how", ["--ignore", "--block"],
+                         ids=["SIGCONT ignored", "SIGCONT blocked"])
+def test_a_stop_after_the_last_key_that_no_sigcont_announces_keeps_the_shells_change(
+        session, how):
+    # The last key makes the program write its last line end, which Ctrl-S holds back; stopped
+    # there, it finds the shell's settings when it goes on, and gives back those, not its own.
+    term = session.at_first_pause(how, "CONT", env=PLAIN_SIGNALS)
+    for _ in range(PAUSES - 1):
+        term.send(b"k")
+        term.expect_text(PROMPT)
+        assert term.wait_until(term.in_key_mode)
+    term.send(b"\x13k")
+    assert term.wait_until(lambda: unread(term.slave) == 0)
+    os.kill(term.pid, signal.SIGSTOP)
+    assert term.wait_until(lambda: process_state(term.pid) == "T")
+    shell = changed_by_the_shell(term.original)
+    termios.tcsetattr(term.slave, termios.TCSANOW, shell)
+    term.send(b"\x11")
+    assert term.expect_text(STOPPED[signal.SIGSTOP]) == b""
+    term.send(b"fg\r")
+    assert term.expect_text(b"status=0\r\n") == b"fg\r\n\r\n"
+    assert term.settings() == shell
 
 
 @pytest.mark.parametrize("end", ["keys to the end", "Ctrl-C"])
