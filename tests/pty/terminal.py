@@ -48,6 +48,12 @@ def cpu_ticks(pid):
         return sum(int(field) for field in stat.read().rsplit(")", 1)[1].split()[11:13])
 
 
+def bytes_read(pid):
+    """How many bytes `pid` has read so far, from any file."""
+    with open(f"/proc/{pid}/io") as io:
+        return int(next(line for line in io if line.startswith("rchar:")).split()[1])
+
+
 def unread(fd):
     """How many bytes the terminal `fd` holds for its reader."""
     return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
@@ -232,6 +238,15 @@ def assert_at_pause(term):
     """The prompt comes next, and the program reads a key."""
     assert term.expect_text(PROMPT) == b""
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
+
+
+def send_key_with_output_suspended(term):
+    """Ctrl-S, then a key: returns once the program has read the key and sleeps, which it can
+    then do only in the write that the key led to, blocked."""
+    before = bytes_read(term.pid)
+    term.send(b"\x13k")
+    assert term.wait_until(
+        lambda: bytes_read(term.pid) > before and process_state(term.pid) == "S"), "no key read"
 
 
 def assert_quiet(term, why):

@@ -15,7 +15,7 @@ import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
 from terminal import (PLAIN_SIGNALS, PROMPT, apart_from_echo, assert_ended, assert_quiet, finish,
-                      process_state, stage, unread)
+                      process_state, send_key_with_output_suspended, stage)
 
 # A stop as the shell reports it: 128 and the signal's number.
 STOPPED = {sig: b"stopped=%d\r\n" % (128 + sig)
@@ -166,8 +166,7 @@ def test_a_stop_after_the_last_key_that_no_sigcont_announces_keeps_the_shells_ch
         term.send(b"k")
         term.expect_text(PROMPT)
         assert term.wait_until(term.in_key_mode)
-    term.send(b"\x13k")
-    assert term.wait_until(lambda: unread(term.slave) == 0)
+    send_key_with_output_suspended(term)
     os.kill(term.pid, signal.SIGSTOP)
     assert term.wait_until(lambda: process_state(term.pid) == "T")
     shell = changed_by_the_shell(term.original)
@@ -202,8 +201,7 @@ def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
     # there; the shell takes the terminal with its own settings; Ctrl-S again, then fg, and keys
     # typed while the write still blocks must answer the next pauses, unechoed.
     term = session.at_first_pause(env=PLAIN_SIGNALS)
-    term.send(b"\x13k")
-    assert term.wait_until(lambda: unread(term.slave) == 0)
+    send_key_with_output_suspended(term)
     assert_quiet(term, "wrote with its output suspended")
     os.kill(term.pid, signal.SIGSTOP)
     termios.tcsetattr(term.slave, termios.TCSANOW, term.original)

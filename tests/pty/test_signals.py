@@ -9,7 +9,8 @@ import pytest
 
 from expected import PAUSES
 from terminal import (PLAIN_SIGNALS, PROMPT, apart_from_echo, assert_ended, assert_quiet,
-                      cpu_ticks, finish, process_state, spin, stage, unread)
+                      cpu_ticks, finish, process_state, send_key_with_output_suspended, spin,
+                      stage)
 
 # Every signal whose default action ends a program, the fault signals sent by kill included.
 FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
@@ -37,9 +38,7 @@ def test_a_signal_acts_while_a_write_blocks(session, sig):
     # which blocks. A signal must act at once all the same; what the shell says of it shows once
     # Ctrl-Q lets the output go on.
     term = session.at_first_pause(env=PLAIN_SIGNALS)
-    term.send(b"\x13k")
-    # Once the key is read, nothing is left for the program to do but write.
-    assert term.wait_until(lambda: unread(term.slave) == 0)
+    send_key_with_output_suspended(term)
     assert_quiet(term, "wrote with its output suspended")
     os.kill(term.pid, sig)
     assert term.wait_until(
