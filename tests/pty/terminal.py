@@ -10,7 +10,6 @@ import os
 import re
 import select
 import signal
-import struct
 import subprocess
 import sys
 import termios
@@ -52,11 +51,6 @@ def bytes_read(pid):
     """How many bytes `pid` has read so far, from any file."""
     with open(f"/proc/{pid}/io") as io:
         return int(next(line for line in io if line.startswith("rchar:")).split()[1])
-
-
-def unread(fd):
-    """How many bytes the terminal `fd` holds for its reader."""
-    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
 
 
 def without(settings, flag):
@@ -240,13 +234,18 @@ def assert_at_pause(term):
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
 
 
+def has_read(term, mark, count):
+    """The program has read `count` bytes since it had read `mark` (its bytes_read then), and
+    sleeps: an empty input queue alone may be one that the bytes sent have not reached yet."""
+    return bytes_read(term.pid) - mark >= count and process_state(term.pid) == "S"
+
+
 def send_key_with_output_suspended(term):
     """Ctrl-S, then a key: returns once the program has read the key and sleeps, which it can
     then do only in the write that the key led to, blocked."""
-    before = bytes_read(term.pid)
+    mark = bytes_read(term.pid)
     term.send(b"\x13k")
-    assert term.wait_until(
-        lambda: bytes_read(term.pid) > before and process_state(term.pid) == "S"), "no key read"
+    assert term.wait_until(lambda: has_read(term, mark, 1)), "no key read"
 
 
 def assert_quiet(term, why):

@@ -7,8 +7,8 @@ import time
 import pytest
 
 from expected import STAGE_LENGTHS
-from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, assert_at_pause, assert_quiet,
-                      process_state, spin, stage, unread)
+from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, assert_at_pause, assert_quiet, bytes_read,
+                      has_read, process_state, spin, stage)
 
 # (what is sent, its bytes, how many pauses they answer, the locale if not UTF-8's)
 KEYS_AT_ONCE = [
@@ -53,11 +53,6 @@ def test_each_key_answers_one_pause_and_the_rest_stay_queued(session, keys, paus
         term.expect_text(PROMPT)
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
     assert_quiet(term, "more pauses answered than keys sent")
-
-
-def sleeps_for_input(term):
-    """The program has read all there is and sleeps."""
-    return unread(term.slave) == 0 and process_state(term.pid) == "S"
 
 
 # How long after the moment from which the rest of a key has its tenth of a second this process
@@ -112,8 +107,9 @@ def test_an_esc_that_a_gap_follows_is_a_key_of_its_own(session, keys, gap, pause
         if at:
             # The gap is one only once the program has read the Esc before it and sleeps for
             # more, however loaded the machine; the sleep then makes it at least that long.
-            assert term.wait_until(lambda: sleeps_for_input(term))
+            assert term.wait_until(lambda: has_read(term, mark, len(keys[at - 1])))
             time.sleep(gap)
+        mark = bytes_read(term.pid)
         term.send(key)
     for _ in range(pauses):
         term.expect_text(PROMPT)
@@ -131,11 +127,12 @@ def slow_key_late_in_a_pause(session):
     """One run of the test above; false when this process came too late to tell."""
     term = session.at_first_pause()
     time.sleep(1)
+    mark = bytes_read(term.pid)
     sent = time.monotonic()
     term.send(b"\x1b")
-    for byte in (b"[", b"A"):
-        # The program has read the byte sent before, and the rest has its time from then.
-        sent = act_in_time(term, lambda: sleeps_for_input(term), sent,
+    for count, byte in enumerate((b"[", b"A"), 1):
+        # The program has read the bytes sent before, and the rest has its time from then.
+        sent = act_in_time(term, lambda: has_read(term, mark, count), sent,
                            lambda: term.send(byte), gap=0.02)
         if sent is None:
             term.close()
@@ -184,10 +181,12 @@ def key_split_by(session, how, first, rest):
             time.sleep(0.003)
             term.send(rest)
 
+    mark = bytes_read(term.pid)
     sent = time.monotonic()
     term.send(first)
     # A byte that the program has not read when it gives the terminal back is the shell's.
-    if act_in_time(term, lambda: sleeps_for_input(term), sent, cut, gap=0.002) is None:
+    if act_in_time(term, lambda: has_read(term, mark, len(first)), sent, cut,
+                   gap=0.002) is None:
         term.close()
         return False
     if how.startswith("SIGSTOP"):
@@ -215,9 +214,10 @@ def key_split_by(session, how, first, rest):
 
 def test_a_signal_within_a_key_acts_at_once(session):
     term = session.at_first_pause(env=PLAIN_SIGNALS)
+    mark = bytes_read(term.pid)
     term.send(b"\x1b")
     # Within the key: the program has read the Esc and sleeps for the rest.
-    assert term.wait_until(lambda: sleeps_for_input(term))
+    assert term.wait_until(lambda: has_read(term, mark, 1))
     os.kill(term.pid, signal.SIGTERM)
     assert term.expect_text(b"status=143\r\n") == b""
     assert term.settings() == term.original
