@@ -1,10 +1,20 @@
-"""The list of one-token faults that tools/mutate plants, src/faults.txt, which says how it is
-written, read and checked against the code: every fault's original text must be in its file
-exactly once, and every file of src/ must be listed."""
+"""The lists of one-token faults that tools/mutate plants: a faults.txt in each folder of src/,
+beside the code, so that a change to a file and to its faults are seen together. They are read
+and checked against the code here: every fault's original text must be in its file exactly once,
+and every file of src/ must be listed. A list is written so:
+
+    # a comment
+    [FILE]            the faults of FILE (a path from the top) follow; [FILE] windows: they
+                      run the Windows suite
+    NAME: ORIGINAL => REPLACEMENT
+                      ORIGINAL, with enough context to be found once; \\n is a line end, \\\\ a \\
+      equivalent: WHY under a fault: it changes nothing that anyone could see, so it is not run
+      none: WHY       under [FILE]: the file holds nothing that a fault could change
+"""
 import os
 import re
 
-LIST = "src/faults.txt"
+LIST_NAME = "faults.txt"
 SECTION = re.compile(r"\[(?P<file>[^\]\s]+)\](?:\s+(?P<suite>\w+))?$")
 FAULT = re.compile(r"(?P<name>[a-z0-9-]+): (?P<original>.+?) => (?P<replacement>.+)$")
 NOTE = re.compile(r"\s+(?P<key>equivalent|none): (?P<why>.+)$")
@@ -28,47 +38,76 @@ def unescape(text):  # \n is a line end, \\ a backslash
     return re.sub(r"\\(.)", lambda m: {"n": "\n", "\\": "\\"}.get(m[1], m[0]), text)
 
 
+def lists(root):
+    """The fault lists of src/, from the top of the tree, in order."""
+    for folder, _, files in sorted(os.walk(os.path.join(root, "src"))):
+        if LIST_NAME in files:
+            yield os.path.relpath(os.path.join(folder, LIST_NAME), root)
+
+
 def read_list(root, suites):
-    """The faults of the list, each checked against its file."""
-    faults, names, declared_none, errors = [], set(), set(), []
-    section = last = None
-    with open(os.path.join(root, LIST), encoding="utf-8") as lines:
-        for number, line in enumerate(lines, 1):
-            line = line.rstrip("\n")
-            where = f"{LIST}:{number}"
-            if not line.strip() or line.startswith("#"):
-                continue
-            note, header, fault = NOTE.match(line), SECTION.match(line), FAULT.match(line)
-            if header:
-                section = header["file"], header["suite"] or "fast", where
-                last = section
-                if section[1] not in suites:
-                    errors.append(f"{where}: no suite is named {section[1]}")
-                if not os.path.isfile(os.path.join(root, section[0])):
-                    errors.append(f"{where}: {section[0]} is no file")
-            elif note and last is section and section and note["key"] == "none":
-                declared_none.add(section[0])
-            elif note and isinstance(last, Fault) and note["key"] == "equivalent":
-                last.equivalent = note["why"]
-            elif fault and section:
-                last = Fault(fault["name"], section[0], section[1], fault["original"],
-                             fault["replacement"], where)
-                if last.name in names:
-                    errors.append(f"{where}: a second fault named {last.name}")
-                names.add(last.name)
-                faults.append(last)
-            else:
-                errors.append(f"{where}: neither [FILE], NAME: ORIGINAL => REPLACEMENT, nor a "
-                              f"line under one that says 'equivalent: WHY' or 'none: WHY'")
+    """The faults of every list, each checked against its file."""
+    reader = ListReader(root, suites)
+    for listed in lists(root):
+        reader.read(listed)
+    faults, errors = reader.faults, reader.errors
     for fault in faults:
         errors.extend(check(root, fault))
-    for path in sorted(declared_none & {f.file for f in faults}):
-        errors.append(f"{LIST}: {path} has faults, though a line says it has none")
-    for path in sorted(set(source_files(root)) - declared_none - {f.file for f in faults}):
-        errors.append(f"{LIST}: {path} has no faults listed, nor 'none: WHY'")
+    for path in sorted(reader.declared_none & {f.file for f in faults}):
+        errors.append(f"{path} has faults, though a line says it has none")
+    for path in sorted(set(source_files(root)) - reader.declared_none - {f.file for f in faults}):
+        errors.append(f"{path} has no faults listed, nor 'none: WHY', in a {LIST_NAME} of src/")
     if errors:
         raise ListError("\n".join(errors))
     return faults
+
+
+class ListReader:
+    """What the lists read so far hold: the faults, the files declared to have none, and what is
+    wrong in them."""
+
+    def __init__(self, root, suites):
+        self.root, self.suites = root, suites
+        self.faults, self.names, self.declared_none, self.errors = [], set(), set(), []
+
+    def read(self, listed):
+        section = last = None
+        with open(os.path.join(self.root, listed), encoding="utf-8") as lines:
+            for number, line in enumerate(lines, 1):
+                line = line.rstrip("\n")
+                where = f"{listed}:{number}"
+                if not line.strip() or line.startswith("#"):
+                    continue
+                note, header, fault = NOTE.match(line), SECTION.match(line), FAULT.match(line)
+                if header:
+                    section = header["file"], header["suite"] or "fast", where
+                    last = section
+                    self.check_section(section)
+                elif note and last is section and section and note["key"] == "none":
+                    self.declared_none.add(section[0])
+                elif note and isinstance(last, Fault) and note["key"] == "equivalent":
+                    last.equivalent = note["why"]
+                elif fault and section:
+                    last = Fault(fault["name"], section[0], section[1], fault["original"],
+                                 fault["replacement"], where)
+                    self.add(last)
+                else:
+                    self.errors.append(
+                        f"{where}: neither [FILE], NAME: ORIGINAL => REPLACEMENT, nor a line "
+                        f"under one that says 'equivalent: WHY' or 'none: WHY'")
+
+    def check_section(self, section):
+        file, suite, where = section
+        if suite not in self.suites:
+            self.errors.append(f"{where}: no suite is named {suite}")
+        if not os.path.isfile(os.path.join(self.root, file)):
+            self.errors.append(f"{where}: {file} is no file")
+
+    def add(self, fault):
+        if fault.name in self.names:
+            self.errors.append(f"{fault.where}: a second fault named {fault.name}")
+        self.names.add(fault.name)
+        self.faults.append(fault)
 
 
 def check(root, fault):
@@ -90,9 +129,8 @@ def check(root, fault):
 
 
 def source_files(root):
-    """Every file of src/ but the list, from the top of the tree."""
+    """Every file of src/ but the lists, from the top of the tree."""
     for folder, _, files in os.walk(os.path.join(root, "src")):
         for name in files:
-            path = os.path.relpath(os.path.join(folder, name), root)
-            if path != LIST:
-                yield path
+            if name != LIST_NAME:
+                yield os.path.relpath(os.path.join(folder, name), root)
