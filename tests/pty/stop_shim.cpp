@@ -1,8 +1,9 @@
 // Preloaded into the program by the terminal tests, to land a stop exactly between a check and
 // the act that follows it. POSL_STOP_AT names the place, as WHEN:FUNCTION:N: the program stops
 // itself with SIGSTOP, or with the signal numbered POSL_STOP_SIGNAL, just before (WHEN "before")
-// or just after ("after") its Nth call of FUNCTION, one of tcgetattr, tcsetattr, tcdrain and
-// read. Every call is passed on unchanged.
+// or just after ("after") its Nth call of FUNCTION, one of tcgetattr, tcsetattr, tcdrain, read
+// and sigpending; with POSL_STOP_TOLD set, it writes "sent" on a line to standard error as it
+// sends. Every call is passed on unchanged.
 #include <dlfcn.h>
 #include <signal.h>
 #include <termios.h>
@@ -20,6 +21,7 @@ struct StopAt {
   long call = 0;
   long calls = 0;
   int signal = SIGSTOP;
+  bool told = false;
 };
 StopAt stop_at;
 
@@ -27,10 +29,12 @@ using GetAttr = int (*)(int, termios*);
 using SetAttr = int (*)(int, int, const termios*);
 using Drain = int (*)(int);
 using Read = ssize_t (*)(int, void*, size_t);
+using Pending = int (*)(sigset_t*);
 GetAttr real_tcgetattr = nullptr;
 SetAttr real_tcsetattr = nullptr;
 Drain real_tcdrain = nullptr;
 Read real_read = nullptr;
+Pending real_sigpending = nullptr;
 
 template <typename Function>
 Function next(const char* name) {
@@ -43,6 +47,7 @@ __attribute__((constructor)) void start() {
   real_tcsetattr = next<SetAttr>("tcsetattr");
   real_tcdrain = next<Drain>("tcdrain");
   real_read = next<Read>("read");
+  real_sigpending = next<Pending>("sigpending");
   static char place[64];
   const char* wanted = std::getenv("POSL_STOP_AT");
   if (wanted == nullptr || std::strlen(wanted) >= sizeof place) {
@@ -57,8 +62,12 @@ __attribute__((constructor)) void start() {
   *function++ = '\0';
   *call++ = '\0';
   const char* signal = std::getenv("POSL_STOP_SIGNAL");
-  stop_at = StopAt{function, std::strcmp(place, "before") == 0, std::atol(call), 0,
-                   signal != nullptr ? std::atoi(signal) : SIGSTOP};
+  stop_at = StopAt{function,
+                   std::strcmp(place, "before") == 0,
+                   std::atol(call),
+                   0,
+                   signal != nullptr ? std::atoi(signal) : SIGSTOP,
+                   std::getenv("POSL_STOP_TOLD") != nullptr};
 }
 
 // Counts a call of `function` before it is made, and stops there if it is the one.
@@ -72,6 +81,9 @@ bool is_the_call(const char* function) {
 void stop(bool here, bool before) {
   if (here && before == stop_at.before) {
     const int saved_errno = errno;
+    if (stop_at.told) {
+      static_cast<void>(write(STDERR_FILENO, "sent\n", 5));
+    }
     kill(getpid(), stop_at.signal);
     errno = saved_errno;
   }
@@ -102,4 +114,8 @@ extern "C" int tcdrain(int fd) {
 
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
   return around("read", [&] { return real_read(fd, buffer, size); });
+}
+
+extern "C" int sigpending(sigset_t* set) {
+  return around("sigpending", [&] { return real_sigpending(set); });
 }

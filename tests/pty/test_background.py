@@ -29,11 +29,12 @@ def changed_by_the_shell(settings):
     return shell
 
 
-def start_stopping_at(session, place, *shell_options, sig=signal.SIGSTOP):
-    """Starts posl, which sends itself `sig` at `place` (WHEN:FUNCTION:N); only for the tests
-    marked as needing stop_shim_file, since a static program cannot have it preloaded."""
+def start_stopping_at(session, place, *shell_options, sig=signal.SIGSTOP, told=False):
+    """Starts posl, which sends itself `sig` at `place` (WHEN:FUNCTION:N), and if `told`, says
+    "sent" as it does; only for the tests marked as needing stop_shim_file, since a static
+    program cannot have it preloaded."""
     env = dict(PLAIN_SIGNALS, ASAN_OPTIONS=PLAIN_SIGNALS["ASAN_OPTIONS"] +
-               ":verify_asan_link_order=0")
+               ":verify_asan_link_order=0", **({"POSL_STOP_TOLD": "1"} if told else {}))
     # Only posl has the library, not the shell.
     command = ["/bin/sh", "-c", 'LD_PRELOAD="$0" POSL_STOP_AT="$1" POSL_STOP_SIGNAL="$2" exec "$3"',
                session.program.stop_shim, place, str(int(sig)), session.program.posl]
@@ -278,3 +279,26 @@ def test_a_pause_in_the_background_stops_as_a_reader_and_changes_nothing(
         term.send(b"bg\r")
         assert term.expect_text(STOPPED[signal.SIGTTIN]) == b"bg\r\n"
     left_alone_then_on_after_fg(term, shell)
+
+
+@pytest.mark.needs("stop_shim_file")
+@pytest.mark.unless("without_signalfd")
+@pytest.mark.parametrize("call", range(3, 9))
+def test_a_sigcont_after_any_look_at_the_pending_signals_cancels_a_stop_at_a_pause(session, call):
+    # Ctrl-Z's signal at a pause, and a SIGCONT that the program sends itself just after its Nth
+    # look at the pending signals, the first after the SIGTSTP being the third. Once the SIGCONT
+    # is sent, the SIGTSTP must not stop the program; a stop that came before it is ended by fg.
+    # Without signalfd a stop is sent again from a handler, where this cannot hold.
+    term = start_stopping_at(session, f"after:sigpending:{call}", sig=signal.SIGCONT, told=True)
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    assert term.wait_until(lambda: term.in_key_mode() and process_state(term.pid) == "S")
+    os.kill(term.pid, signal.SIGTSTP)
+    _, first = term.expect(rb"sent\r\n|stopped=\d+\r\n")
+    if first[0] == b"sent\r\n":
+        assert term.quiet_for(0.3), "stopped after the SIGCONT"
+        assert term.in_key_mode()
+    else:
+        assert first[0] == STOPPED[signal.SIGTSTP]
+        term.send(b"fg\r")
+    finish(term, PAUSES - 1)
