@@ -220,6 +220,18 @@ class Session:
         # The terminal echoes what was typed at the questions, as usual.
         assert term.expect_text(stage(1)) == b"y\r\n"
 
+    def start_stopping_at(self, place, *shell_options, sig=signal.SIGSTOP, told=False):
+        """Starts posl, which sends itself `sig` at `place` (WHEN:FUNCTION:N), and if `told`, says
+        "sent" as it does; only for the tests marked as needing stop_shim_file, since a static
+        program cannot have it preloaded."""
+        env = dict(PLAIN_SIGNALS, ASAN_OPTIONS=PLAIN_SIGNALS["ASAN_OPTIONS"] +
+                   ":verify_asan_link_order=0", **({"POSL_STOP_TOLD": "1"} if told else {}))
+        # Only posl has the library, not the shell.
+        command = ["/bin/sh", "-c",
+                   'LD_PRELOAD="$0" POSL_STOP_AT="$1" POSL_STOP_SIGNAL="$2" exec "$3"',
+                   self.program.stop_shim, place, str(int(sig)), self.program.posl]
+        return self.start(*shell_options, env=env, command=command)
+
     def at_first_pause(self, *shell_options, env=None):
         """Starts posl, answers 0 and y, and returns the terminal waiting at the first pause."""
         term = self.start(*shell_options, env=env)

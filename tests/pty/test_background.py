@@ -29,18 +29,6 @@ def changed_by_the_shell(settings):
     return shell
 
 
-def start_stopping_at(session, place, *shell_options, sig=signal.SIGSTOP, told=False):
-    """Starts posl, which sends itself `sig` at `place` (WHEN:FUNCTION:N), and if `told`, says
-    "sent" as it does; only for the tests marked as needing stop_shim_file, since a static
-    program cannot have it preloaded."""
-    env = dict(PLAIN_SIGNALS, ASAN_OPTIONS=PLAIN_SIGNALS["ASAN_OPTIONS"] +
-               ":verify_asan_link_order=0", **({"POSL_STOP_TOLD": "1"} if told else {}))
-    # Only posl has the library, not the shell.
-    command = ["/bin/sh", "-c", 'LD_PRELOAD="$0" POSL_STOP_AT="$1" POSL_STOP_SIGNAL="$2" exec "$3"',
-               session.program.stop_shim, place, str(int(sig)), session.program.posl]
-    return session.start(*shell_options, env=env, command=command)
-
-
 def left_alone_then_on_after_fg(term, shell):
     """Stopped in the background at the first pause, the program left the shell's settings and
     printed nothing; after fg that pause takes its key, and the run goes on to its end."""
@@ -72,7 +60,7 @@ STOPS_BETWEEN = [
 @pytest.mark.parametrize("place,before", [row[1:] for row in STOPS_BETWEEN],
                          ids=[row[0] for row in STOPS_BETWEEN])
 def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(session, place, before):
-    term = start_stopping_at(session, place)
+    term = session.start_stopping_at(place)
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
     if before == "ctrl-z":
@@ -113,7 +101,7 @@ GIVING_BACK = [
 @pytest.mark.parametrize("shell_options,stop", [row[1:] for row in GIVING_BACK],
                          ids=[row[0] for row in GIVING_BACK])
 def test_a_stop_just_before_the_settings_are_given_back_then_bg(session, shell_options, stop):
-    term = start_stopping_at(session, "before:tcsetattr:2", *shell_options)
+    term = session.start_stopping_at("before:tcsetattr:2", *shell_options)
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
     for _ in range(PAUSES - 1):
@@ -225,7 +213,7 @@ def test_a_job_stop_sent_from_elsewhere_during_an_act_still_stops_the_program(se
     # Sent by another process while the program sets key mode in the foreground, it is no
     # refusal of the kernel's: the program stops with it, the terminal given back, as it would
     # at any other moment of a pause, and goes on after fg.
-    term = start_stopping_at(session, "before:tcsetattr:1", sig=sig)
+    term = session.start_stopping_at("before:tcsetattr:1", sig=sig)
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
     assert term.expect_text(STOPPED[sig]) == b""
@@ -257,7 +245,7 @@ def test_a_pause_in_the_background_stops_as_a_reader_and_changes_nothing(
     # As cat does, the program stops with SIGTTIN, the stop of a job that wants to read, leaves
     # the shell's settings alone and prints nothing; after fg the same pause takes its key.
     if lost.startswith("a stop between"):
-        term = start_stopping_at(session, "before:tcsetattr:1", *shell_options)
+        term = session.start_stopping_at("before:tcsetattr:1", *shell_options)
         session.answer(term)
         assert term.expect_text(PROMPT) == b""
     else:
@@ -279,26 +267,3 @@ def test_a_pause_in_the_background_stops_as_a_reader_and_changes_nothing(
         term.send(b"bg\r")
         assert term.expect_text(STOPPED[signal.SIGTTIN]) == b"bg\r\n"
     left_alone_then_on_after_fg(term, shell)
-
-
-@pytest.mark.needs("stop_shim_file")
-@pytest.mark.unless("without_signalfd")
-@pytest.mark.parametrize("call", range(3, 9))
-def test_a_sigcont_after_any_look_at_the_pending_signals_cancels_a_stop_at_a_pause(session, call):
-    # Ctrl-Z's signal at a pause, and a SIGCONT that the program sends itself just after its Nth
-    # look at the pending signals, the first after the SIGTSTP being the third. Once the SIGCONT
-    # is sent, the SIGTSTP must not stop the program; a stop that came before it is ended by fg.
-    # Without signalfd a stop is sent again from a handler, where this cannot hold.
-    term = start_stopping_at(session, f"after:sigpending:{call}", sig=signal.SIGCONT, told=True)
-    session.answer(term)
-    assert term.expect_text(PROMPT) == b""
-    assert term.wait_until(lambda: term.in_key_mode() and process_state(term.pid) == "S")
-    os.kill(term.pid, signal.SIGTSTP)
-    _, first = term.expect(rb"sent\r\n|stopped=\d+\r\n")
-    if first[0] == b"sent\r\n":
-        assert term.quiet_for(0.3), "stopped after the SIGCONT"
-        assert term.in_key_mode()
-    else:
-        assert first[0] == STOPPED[signal.SIGTSTP]
-        term.send(b"fg\r")
-    finish(term, PAUSES - 1)

@@ -146,3 +146,26 @@ def test_a_stop_that_a_sigcont_cancels_stops_nothing(session, gap, run):
     else:
         assert term.in_key_mode(), "not in key mode at the pause"
         assert re.sub(rb"stopped=\d+\r\n", b"", term.output[term.seen:]) == b""
+
+
+@pytest.mark.needs("stop_shim_file")
+@pytest.mark.unless("without_signalfd")
+@pytest.mark.parametrize("call", range(3, 9))
+def test_a_sigcont_after_any_look_at_the_pending_signals_cancels_a_stop_at_a_pause(session, call):
+    # Ctrl-Z's signal at a pause, and a SIGCONT that the program sends itself just after its Nth
+    # look at the pending signals, the first after the SIGTSTP being the third. Once the SIGCONT
+    # is sent, the SIGTSTP must not stop the program; a stop that came before it is ended by fg.
+    # Without signalfd a stop is sent again from a handler, where this cannot hold.
+    term = session.start_stopping_at(f"after:sigpending:{call}", sig=signal.SIGCONT, told=True)
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    assert term.wait_until(lambda: term.in_key_mode() and process_state(term.pid) == "S")
+    os.kill(term.pid, signal.SIGTSTP)
+    _, first = term.expect(rb"sent\r\n|stopped=\d+\r\n")
+    if first[0] == b"sent\r\n":
+        assert term.quiet_for(0.3), "stopped after the SIGCONT"
+        assert term.in_key_mode()
+    else:
+        assert first[0] == b"stopped=%d\r\n" % (128 + signal.SIGTSTP)
+        term.send(b"fg\r")
+    finish(term, PAUSES - 1)
