@@ -260,6 +260,17 @@ def send_key_with_output_suspended(term):
     assert term.wait_until(lambda: has_read(term, mark, 1)), "no key read"
 
 
+def fg_then_keys_while_the_write_blocks(term):
+    """Ctrl-S again, then fg, with the program stopped in the write of the second stage: the
+    two keys typed while that write still blocks answer the next two pauses, unechoed."""
+    term.send(b"\x13fg\r")
+    assert term.wait_until(term.in_key_mode), "no key mode once continued"
+    term.send(b"ab")
+    term.send(b"\x11")
+    assert apart_from_echo(term.expect_text(stage(8) + PROMPT), b"fg\r\n") == (
+        b"\r\n" + stage(2) + PROMPT + b"\r\n" + stage(4) + PROMPT + b"\r\n")
+
+
 def assert_quiet(term, why):
     """Nothing comes after what was seen, for a while."""
     term.quiet_for(0.3)

@@ -14,8 +14,9 @@ import termios
 import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import (PLAIN_SIGNALS, PROMPT, apart_from_echo, assert_ended, assert_quiet, finish,
-                      process_state, send_key_with_output_suspended, stage)
+from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet,
+                      fg_then_keys_while_the_write_blocks, finish, process_state,
+                      send_key_with_output_suspended, stage)
 
 # A stop as the shell reports it: 128 and the signal's number.
 STOPPED = {sig: b"stopped=%d\r\n" % (128 + sig)
@@ -196,12 +197,7 @@ def test_a_sigstop_while_a_write_blocks_then_fg_takes_key_mode_at_once(session):
     termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
     term.send(b"\x11")
     term.expect_text(STOPPED[signal.SIGSTOP])
-    term.send(b"\x13fg\r")
-    assert term.wait_until(term.in_key_mode), "no key mode once continued"
-    term.send(b"ab")
-    term.send(b"\x11")
-    assert apart_from_echo(term.expect_text(stage(8) + PROMPT), b"fg\r\n") == (
-        b"\r\n" + stage(2) + PROMPT + b"\r\n" + stage(4) + PROMPT + b"\r\n")
+    fg_then_keys_while_the_write_blocks(term)
     assert term.in_key_mode()
     assert_quiet(term, "went on without a key")
     finish(term, PAUSES - 4)

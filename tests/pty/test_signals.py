@@ -8,9 +8,9 @@ import signal
 import pytest
 
 from expected import PAUSES
-from terminal import (PLAIN_SIGNALS, PROMPT, apart_from_echo, assert_ended, assert_quiet,
-                      cpu_ticks, finish, process_state, send_key_with_output_suspended, spin,
-                      stage)
+from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, cpu_ticks,
+                      fg_then_keys_while_the_write_blocks, finish, process_state,
+                      send_key_with_output_suspended, spin)
 
 # Every signal whose default action ends a program, the fault signals sent by kill included.
 FATAL = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
@@ -48,14 +48,7 @@ def test_a_signal_acts_while_a_write_blocks(session, sig):
     term.send(b"\x11")
     if sig == signal.SIGTSTP:
         assert term.expect_text(b"stopped=148\r\n") == b""
-        # Output suspended again, then fg: keys typed while the write still blocks answer the
-        # next pauses, unechoed.
-        term.send(b"\x13fg\r")
-        assert term.wait_until(term.in_key_mode), "no key mode once continued"
-        term.send(b"ab")
-        term.send(b"\x11")
-        assert apart_from_echo(term.expect_text(stage(8) + PROMPT), b"fg\r\n") == (
-            b"\r\n" + stage(2) + PROMPT + b"\r\n" + stage(4) + PROMPT + b"\r\n")
+        fg_then_keys_while_the_write_blocks(term)
         assert_quiet(term, "went on without a key")
         finish(term, PAUSES - 4)
     else:
