@@ -1,14 +1,12 @@
 #include "dialogue/pause/foreground_only_posix.h"
 
-// POSIX declares the signal functions in <signal.h>, which <csignal> need not take in.
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 
+#include "dialogue/pause/signal_posix.h"
 #include "dialogue/pause/signal_state_posix.h"
 
 namespace {

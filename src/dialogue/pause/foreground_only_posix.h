@@ -1,10 +1,9 @@
 #ifndef POSL_DIALOGUE_PAUSE_FOREGROUND_ONLY_POSIX_H_
 #define POSL_DIALOGUE_PAUSE_FOREGROUND_ONLY_POSIX_H_
 
-// POSIX declares sigset_t and struct sigaction in <signal.h>, which <csignal> need not take in.
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
-
 #include <array>
+
+#include "dialogue/pause/signal_posix.h"
 
 // While one lives, the kernel refuses a read or a change of the terminal from the background
 // with EINTR: SIGTTIN and SIGTTOU reach a handler that only notes them, whatever the caller's

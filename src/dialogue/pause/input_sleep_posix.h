@@ -1,11 +1,10 @@
 #ifndef POSL_DIALOGUE_PAUSE_INPUT_SLEEP_POSIX_H_
 #define POSL_DIALOGUE_PAUSE_INPUT_SLEEP_POSIX_H_
 
-// POSIX declares sigset_t in <signal.h>, which <csignal> need not take in.
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
-
 #include <chrono>
 #include <optional>
+
+#include "dialogue/pause/signal_posix.h"
 
 // The wait's sleep: on Linux ppoll on the terminal and a signalfd of the held signals, which the
 // kernel keeps pending in order; elsewhere, with POSL_WITHOUT_SIGNALFD, or when two descriptors

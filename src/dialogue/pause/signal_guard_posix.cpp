@@ -1,15 +1,13 @@
-// POSIX declares the signal functions in <signal.h>, which <csignal> need not take in.
 #include "dialogue/pause/signal_guard_posix.h"
 
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 
 #include "dialogue/pause/input_sleep_posix.h"
 #include "dialogue/pause/signal_kinds_posix.h"
+#include "dialogue/pause/signal_posix.h"
 #include "dialogue/pause/signal_state_posix.h"
 #include "dialogue/pause/terminal_posix.h"
 
@@ -66,7 +64,7 @@ extern "C" void give_back_and_fall(int sig, siginfo_t* info, void* /*context*/) 
   const int saved_errno = errno;
   signal_state.terminal->restore_settings();
   if (was_sent(info->si_code)) {
-    static_cast<void>(std::raise(sig));
+    static_cast<void>(raise(sig));
   }
   errno = saved_errno;
 }

@@ -1,9 +1,6 @@
-// POSIX declares the signal numbers in <signal.h>, which <csignal> need not take in.
 #include "dialogue/pause/signal_kinds_posix.h"
 
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
-
-#include <csignal>
+#include "dialogue/pause/signal_posix.h"
 
 bool ends_or_stops(int sig) {
   switch (sig) {

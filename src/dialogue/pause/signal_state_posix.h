@@ -1,11 +1,9 @@
 #ifndef POSL_DIALOGUE_PAUSE_SIGNAL_STATE_POSIX_H_
 #define POSL_DIALOGUE_PAUSE_SIGNAL_STATE_POSIX_H_
 
-// POSIX declares sigset_t and struct sigaction in <signal.h>, which <csignal> need not take in.
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
-
 #include <array>
-#include <csignal>
+
+#include "dialogue/pause/signal_posix.h"
 
 class Terminal;
 
@@ -20,9 +18,9 @@ struct SignalState {
   std::array<bool, NSIG> changed{};               // the signals with an action of the guard's
   int signalfd = -1;             // readable while a held signal is pending; -1 when not in use
   Terminal* terminal = nullptr;  // what is given back before a signal acts
-  volatile std::sig_atomic_t continues = 0;    // the SIGCONTs so far
-  volatile std::sig_atomic_t holding = 0;      // 1 while the wait holds the signals
-  volatile std::sig_atomic_t noted_stops = 0;  // SIGTTIN and SIGTTOU met by an act, a bit each
+  volatile sig_atomic_t continues = 0;    // the SIGCONTs so far
+  volatile sig_atomic_t holding = 0;      // 1 while the wait holds the signals
+  volatile sig_atomic_t noted_stops = 0;  // SIGTTIN and SIGTTOU met by an act, a bit each
 };
 
 // The wait's only state at file scope, since a handler is given nothing but the signal's number.

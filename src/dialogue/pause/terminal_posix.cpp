@@ -1,15 +1,13 @@
 #include "dialogue/pause/terminal_posix.h"
 
-// POSIX declares the signal numbers in <signal.h>, which <csignal> need not take in.
-#include <signal.h>  // NOLINT(modernize-deprecated-headers)
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 
 #include "dialogue/pause/foreground_only_posix.h"
+#include "dialogue/pause/signal_posix.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <termios.h>
 
 #include <array>
-#include <csignal>
+
+#include "dialogue/pause/signal_posix.h"
 
 // The terminal that the pauses read keys from, and its key mode: no line editing and no echo,
 // the signal keys still on, and a read that returns at once. The settings found when key mode is
@@ -72,9 +73,9 @@ class Terminal {
   // A handler may read the saved settings at any moment: a change goes to the slot not in use,
   // which then takes over.
   std::array<termios, 2> saved_{};
-  volatile std::sig_atomic_t slot_ = 0;
-  volatile std::sig_atomic_t on_ = 0;
-  volatile std::sig_atomic_t entries_ = 0;
+  volatile sig_atomic_t slot_ = 0;
+  volatile sig_atomic_t on_ = 0;
+  volatile sig_atomic_t entries_ = 0;
 };
 
 #endif  // POSL_DIALOGUE_PAUSE_TERMINAL_POSIX_H_
