@@ -129,6 +129,10 @@ Terminal::Read Terminal::read_byte() const {
   if (tcgetattr(fd_, &settings) != 0) {
     return {Read::Kind::kEnd, 0};
   }
-  // The kernel refuses an orphaned job with EIO, since nothing could stop it.
-  return {count < 0 && error == EIO ? Read::Kind::kUnstoppable : Read::Kind::kNothing, 0};
+  if (count < 0 && error == EIO) {
+    // The kernel refuses an orphaned job in the background with EIO, since nothing could stop
+    // it; in the foreground EIO is a hang-up whose settings are not gone yet.
+    return {owned() ? Read::Kind::kEnd : Read::Kind::kUnstoppable, 0};
+  }
+  return {Read::Kind::kNothing, 0};
 }
