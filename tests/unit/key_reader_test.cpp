@@ -10,10 +10,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "dialogue/pause/key_reader_posix.h"
+#include "waiting.h"
 
 namespace {
 
@@ -25,6 +26,30 @@ enum class Scene : unsigned char {
   kOrphaned,    // in key mode, the job is orphaned and loses the terminal, then a key comes
 };
 
+// The child's exit status when no pause ended: each names what went wrong before.
+constexpr int kNoPipe = 251;           // no pipe for the job's end
+constexpr int kNoJob = 252;            // the job could not be put in the foreground
+constexpr int kNeverForeground = 253;  // the job did not see itself in the foreground in time
+constexpr int kNoKeyMode = 254;        // the job did not set key mode in time
+constexpr int kNoEnd = 255;            // the job's pause did not end in time
+
+std::string meaning(int code) {
+  switch (code) {
+    case kNoPipe:
+      return "no pipe could be made";
+    case kNoJob:
+      return "the job could not be put in the foreground";
+    case kNeverForeground:
+      return "the job never saw itself in the foreground";
+    case kNoKeyMode:
+      return "the job never set key mode";
+    case kNoEnd:
+      return "the pause did not end in time";
+    default:
+      return "the pause ended as PauseEnd " + std::to_string(code);
+  }
+}
+
 int one_pause() {
   KeyReader reader;
   const PauseEnd end = reader.take_key_press();
@@ -32,53 +57,45 @@ int one_pause() {
   return static_cast<int>(end);
 }
 
-bool in_key_mode(int master) {
+bool in_key_mode(int tty) {
   termios settings{};
-  return tcgetattr(master, &settings) == 0 && (settings.c_lflag & (ECHO | ICANON)) == 0;
-}
-
-// Waits for key mode, as long as a loaded machine may need.
-bool key_mode_comes(int master) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!in_key_mode(master)) {
-    if (std::chrono::steady_clock::now() > until) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return tcgetattr(tty, &settings) == 0 && (settings.c_lflag & (ECHO | ICANON)) == 0;
 }
 
 // The job's parent leaves at once, so nothing can stop it; the leader takes the terminal back
-// once the job is in key mode, and exits with the pause's end, or 255 when none comes in time.
+// once the job is in key mode, and exits with the pause's end or what kept it from one.
 [[noreturn]] void pause_orphaned(int tty) {
   int ends[2];
   if (pipe(ends) != 0) {
-    _exit(254);
+    _exit(kNoPipe);
   }
-  if (fork() == 0) {
+  const pid_t parent = fork();
+  if (parent == 0) {
     const pid_t job = fork();
     if (job == 0) {
       setpgid(0, 0);
-      while (tcgetpgrp(tty) != getpgrp()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      auto end = static_cast<unsigned char>(kNeverForeground);
+      if (waiting::until([&] { return tcgetpgrp(tty) == getpgrp(); })) {
+        end = static_cast<unsigned char>(one_pause());
       }
-      const auto end = static_cast<unsigned char>(one_pause());
       _exit(write(ends[1], &end, 1) == 1 ? 0 : 1);
     }
-    setpgid(job, job);
-    tcsetpgrp(tty, job);
-    _exit(0);
+    _exit(job > 0 && setpgid(job, job) == 0 && tcsetpgrp(tty, job) == 0 ? 0 : 1);
   }
   close(ends[1]);
-  wait(nullptr);
-  const bool in_key_mode_now = key_mode_comes(tty);
+  const std::optional<int> parted = waiting::status_of(parent);
+  if (!parted || !WIFEXITED(*parted) || WEXITSTATUS(*parted) != 0) {
+    _exit(kNoJob);
+  }
   const pid_t job = tcgetpgrp(tty);
+  const bool key_mode = waiting::until([&] { return in_key_mode(tty); });
   signal(SIGTTOU, SIG_IGN);
   tcsetpgrp(tty, getpgrp());
   pollfd end_comes{ends[0], POLLIN, 0};
-  unsigned char end = 255;
-  if (!in_key_mode_now || poll(&end_comes, 1, 30000) != 1 || read(ends[0], &end, 1) != 1) {
+  unsigned char end = kNoEnd;
+  const auto patience = std::chrono::milliseconds(waiting::kPatience).count();
+  if (poll(&end_comes, 1, static_cast<int>(patience)) != 1 || read(ends[0], &end, 1) != 1) {
+    end = key_mode ? kNoEnd : kNoKeyMode;
     kill(-job, SIGKILL);
   }
   _exit(end);
@@ -107,9 +124,19 @@ bool key_mode_comes(int master) {
     signal(SIGTTOU, SIG_IGN);
     _exit(one_pause());
   }
-  int status = 0;
-  waitpid(job, &status, 0);
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 255);
+  const std::optional<int> status = waiting::status_of(job);
+  _exit(status && WIFEXITED(*status) ? WEXITSTATUS(*status) : kNoEnd);
+}
+
+// Waits until the terminal is in key mode; fails at once when the child has exited instead.
+testing::AssertionResult key_mode_comes(int master, pid_t child) {
+  if (waiting::until([&] { return in_key_mode(master) || waiting::has_exited(child); }) &&
+      in_key_mode(master)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << (waiting::has_exited(child)
+                                             ? "the child exited before key mode"
+                                             : "no key mode in time");
 }
 
 TEST(KeyReader, SaysWhyEachPauseEnded) {
@@ -137,24 +164,24 @@ TEST(KeyReader, SaysWhyEachPauseEnded) {
       pause_in_child(c.scene, slave);
     }
     if (c.scene == Scene::kKey) {
-      ASSERT_TRUE(key_mode_comes(master));
+      ASSERT_TRUE(key_mode_comes(master, child));
       ASSERT_EQ(write(master, "k", 1), 1);
     } else if (c.scene == Scene::kHangUp) {
-      ASSERT_TRUE(key_mode_comes(master));
-    } else if (c.scene == Scene::kOrphaned) {
-      ASSERT_TRUE(key_mode_comes(master));
-      while (tcgetpgrp(master) != child) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      ASSERT_EQ(write(master, "k", 1), 1);
-    }
-    int status = 0;
-    if (c.scene == Scene::kHangUp) {
+      ASSERT_TRUE(key_mode_comes(master, child));
       close(master);
+    } else if (c.scene == Scene::kOrphaned) {
+      ASSERT_TRUE(key_mode_comes(master, child));
+      // The job may see the terminal go at once, its pause ended, and the leader exit with it.
+      ASSERT_TRUE(waiting::until(
+          [&] { return tcgetpgrp(master) == child || waiting::has_exited(child); }))
+          << "the leader neither took the terminal back nor exited";
+      // Only to wake the job, which may be gone already: then nothing reads it.
+      static_cast<void>(write(master, "k", 1));
     }
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.end));
+    const std::optional<int> status = waiting::status_of(child);
+    ASSERT_TRUE(status) << "the child did not exit in time";
+    ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status;
+    EXPECT_EQ(WEXITSTATUS(*status), static_cast<int>(c.end)) << meaning(WEXITSTATUS(*status));
     if (c.scene == Scene::kHangUp) {
       continue;
     }

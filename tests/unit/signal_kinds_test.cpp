@@ -7,14 +7,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include "dialogue/pause/signal_kinds_posix.h"
+#include "waiting.h"
 
 namespace {
 
 // What the default action of `sig` does to a child that receives it: "ends", "stops" or "goes
-// on".
+// on"; "no answer" when the child neither ends nor stops in time.
 std::string default_action(int sig) {
   const pid_t child = fork();
   if (child == 0) {
@@ -30,14 +32,16 @@ std::string default_action(int sig) {
     kill(getpid(), sig);
     _exit(0);
   }
-  int status = 0;
-  waitpid(child, &status, WUNTRACED);
-  if (WIFSTOPPED(status)) {
+  const std::optional<int> status = waiting::status_of(child, WUNTRACED);
+  if (!status) {
+    return "no answer";
+  }
+  if (WIFSTOPPED(*status)) {
     kill(child, SIGKILL);
-    waitpid(child, &status, 0);
+    static_cast<void>(waiting::status_of(child));
     return "stops";
   }
-  return WIFSIGNALED(status) ? "ends" : "goes on";
+  return WIFSIGNALED(*status) ? "ends" : "goes on";
 }
 
 TEST(SignalKinds, HoldsBackExactlyTheSignalsThatEndOrStopAProgram) {
@@ -48,6 +52,7 @@ TEST(SignalKinds, HoldsBackExactlyTheSignalsThatEndOrStopAProgram) {
     }
     const std::string action = default_action(sig);
     SCOPED_TRACE("signal " + std::to_string(sig) + " " + action);
+    ASSERT_NE(action, "no answer");
     EXPECT_EQ(ends_or_stops(sig), action != "goes on");
     EXPECT_EQ(is_stop(sig), action == "stops");
   }
@@ -55,7 +60,8 @@ TEST(SignalKinds, HoldsBackExactlyTheSignalsThatEndOrStopAProgram) {
   EXPECT_FALSE(ends_or_stops(NSIG));
 }
 
-// The signal that a fault of the child's own ends it with, all signals blocked: -1 when it lived.
+// The signal that a fault of the child's own ends it with, all signals blocked: -1 when it lived,
+// or did not end in time.
 int fault_signal(void (*fault)()) {
   const pid_t child = fork();
   if (child == 0) {
@@ -67,9 +73,8 @@ int fault_signal(void (*fault)()) {
     fault();
     _exit(0);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  const std::optional<int> status = waiting::status_of(child);
+  return status && WIFSIGNALED(*status) ? WTERMSIG(*status) : -1;
 }
 
 // A write to a page that may only be read: a fault that no sanitizer takes for its own.
