@@ -34,8 +34,10 @@ def start(command, ignored, blocked, descriptors):
         os.close(went)
         os.setpgid(0, 0)
         os.read(go, 1)
-        # Python ignores SIGPIPE and SIGXFSZ for itself; a job starts with them at their default.
-        for sig in (*STOPS, signal.SIGPIPE, signal.SIGXFSZ):
+        # A job starts with every signal at its default, as an interactive shell starts it,
+        # whatever this shell was started with (a background job of a script ignores SIGINT and
+        # SIGQUIT; Python ignores SIGPIPE and SIGXFSZ).
+        for sig in signal.valid_signals() - {signal.SIGKILL, signal.SIGSTOP}:
             signal.signal(sig, signal.SIG_DFL)
         for sig in ignored:
             signal.signal(sig, signal.SIG_IGN)
