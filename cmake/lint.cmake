@@ -29,8 +29,10 @@ if(NOT POSL_SANITIZE)
   add_test(NAME lint.clang-tidy-windows
            COMMAND ${CLANG_TIDY_COMMAND} --quiet -p ${windows_dir} ${mingw_cxx_includes}
                    ${windows_sources})
-  set_tests_properties(lint.clang-tidy PROPERTIES DISABLED ${skip_clang-tidy} LABELS lint)
-  set_tests_properties(lint.clang-tidy-windows PROPERTIES LABELS "lint;windows")
+  # One clang-tidy reads every file in turn, with its analyser's slower checks.
+  set_tests_properties(lint.clang-tidy PROPERTIES DISABLED ${skip_clang-tidy} LABELS lint
+                                                  TIMEOUT 900)
+  set_tests_properties(lint.clang-tidy-windows PROPERTIES LABELS "lint;windows" TIMEOUT 900)
   if("windows" IN_LIST POSL_SKIP_TESTS OR NOT POSL_WINDOWS_EXE OR NOT mingw_cxx_includes)
     set_tests_properties(lint.clang-tidy-windows PROPERTIES DISABLED TRUE)
   else()
@@ -64,6 +66,7 @@ posl_needs(flake8 "${FLAKE8_COMMAND}" "flake8 not found (Debian: flake8)")
 file(GLOB_RECURSE python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.py
      ${PROJECT_SOURCE_DIR}/tools/*.py)
 add_test(NAME lint.flake8 COMMAND ${FLAKE8_COMMAND} ${python_sources} tools/speed tools/mutate
+                                  tools/stress tools/ctest-progress
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint.flake8 PROPERTIES DISABLED ${skip_flake8} LABELS lint)
 
