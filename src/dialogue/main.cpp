@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <ios>
 #include <iostream>
 #include <limits>
@@ -60,10 +61,9 @@ bool put_line(const std::string& text) {
   return static_cast<bool>(std::cout);
 }
 
-// Holds the whole conversation; false when standard output could not be written, in which case
-// it stops before it would wait for the user. The terminal gets its settings back as it ends.
-bool dialogue() {
-  Pauses pauses;
+// Holds the whole conversation; false when standard output could not be written, or no key
+// could be read, in which case it stops before it would wait for the user.
+bool dialogue(Pauses& pauses) {
   if (!put_line("Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne "
                 "povtorjaetsja tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne "
                 "suwestvuet") ||
@@ -95,6 +95,12 @@ int output_lost() {
   return 1;
 }
 
+// Nor one that could not wait for the keys it asked for.
+int key_unread(int error) {
+  std::cerr << "posl: ne udalos' prochitat' klavishu: " << std::strerror(error) << std::endl;
+  return 1;
+}
+
 // Answers a command line with arguments, which may be --help or --version alone: the exit status.
 int answer_arguments(const std::vector<std::string>& args) {
   const bool alone = args.size() == 1;
@@ -122,5 +128,10 @@ int main(int argc, char* argv[]) {
   if (argc > 1) {
     return answer_arguments(std::vector<std::string>(argv + 1, argv + argc));
   }
-  return dialogue() ? 0 : output_lost();
+  // The terminal gets its settings back as the pauses end, after any message.
+  Pauses pauses;
+  if (dialogue(pauses)) {
+    return 0;
+  }
+  return pauses.read_error() != 0 ? key_unread(pauses.read_error()) : output_lost();
 }

@@ -24,6 +24,7 @@ enum class Scene : unsigned char {
   kHangUp,      // the terminal hangs up, SIGHUP ignored
   kBackground,  // another group has the terminal; SIGTTIN and SIGTTOU ignored
   kOrphaned,    // in key mode, the job is orphaned and loses the terminal, then a key comes
+  kWriteOnly,   // standard input is the terminal opened for writing only
 };
 
 // The child's exit status when no pause ended: each names what went wrong before.
@@ -46,15 +47,15 @@ std::string meaning(int code) {
     case kNoEnd:
       return "the pause did not end in time";
     default:
-      return "the pause ended as PauseEnd " + std::to_string(code);
+      return "the pause ended as Outcome::Kind " + std::to_string(code);
   }
 }
 
 int one_pause() {
   KeyReader reader;
-  const PauseEnd end = reader.take_key_press();
-  reader.give_terminal_back();
-  return static_cast<int>(end);
+  const Outcome end = reader.take_key_press();
+  reader.restore_terminal();
+  return static_cast<int>(end.kind);
 }
 
 bool in_key_mode(int tty) {
@@ -107,7 +108,7 @@ bool in_key_mode(int tty) {
   setsid();
   const int tty = open(slave.c_str(), O_RDWR);
   ioctl(tty, TIOCSCTTY, 0);
-  dup2(tty, STDIN_FILENO);
+  dup2(scene == Scene::kWriteOnly ? open(slave.c_str(), O_WRONLY) : tty, STDIN_FILENO);
   if (scene == Scene::kHangUp) {
     signal(SIGHUP, SIG_IGN);
   }
@@ -134,22 +135,24 @@ testing::AssertionResult key_mode_comes(int master, pid_t child) {
       in_key_mode(master)) {
     return testing::AssertionSuccess();
   }
-  return testing::AssertionFailure() << (waiting::has_exited(child)
-                                             ? "the child exited before key mode"
-                                             : "no key mode in time");
+  return testing::AssertionFailure()
+         << (waiting::has_exited(child) ? "the child exited before key mode"
+                                        : "no key mode in time");
 }
 
 TEST(KeyReader, SaysWhyEachPauseEnded) {
   struct Case {
     const char* name;
     Scene scene;
-    PauseEnd end;
+    Outcome::Kind end;
   };
   const Case cases[] = {
-      {"a key", Scene::kKey, PauseEnd::kKey},
-      {"a hang-up", Scene::kHangUp, PauseEnd::kEndOfInput},
-      {"in the background, nothing can stop it", Scene::kBackground, PauseEnd::kUnstoppable},
-      {"orphaned in the background, nothing can stop it", Scene::kOrphaned, PauseEnd::kUnstoppable},
+      {"a key", Scene::kKey, Outcome::Kind::kDone},
+      {"a hang-up", Scene::kHangUp, Outcome::Kind::kEndOfInput},
+      {"in the background, nothing can stop it", Scene::kBackground, Outcome::Kind::kUnstoppable},
+      {"orphaned in the background, nothing can stop it", Scene::kOrphaned,
+       Outcome::Kind::kUnstoppable},
+      {"a terminal open for writing only", Scene::kWriteOnly, Outcome::Kind::kFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,9 +175,9 @@ TEST(KeyReader, SaysWhyEachPauseEnded) {
     } else if (c.scene == Scene::kOrphaned) {
       ASSERT_TRUE(key_mode_comes(master, child));
       // The job may see the terminal go at once, its pause ended, and the leader exit with it.
-      ASSERT_TRUE(waiting::until(
-          [&] { return tcgetpgrp(master) == child || waiting::has_exited(child); }))
-          << "the leader neither took the terminal back nor exited";
+      ASSERT_TRUE(waiting::until([&] {
+        return tcgetpgrp(master) == child || waiting::has_exited(child);
+      })) << "the leader neither took the terminal back nor exited";
       // Only to wake the job, which may be gone already: then nothing reads it.
       static_cast<void>(write(master, "k", 1));
     }

@@ -1,7 +1,5 @@
 #include "dialogue/pause/foreground_only_posix.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -21,10 +19,9 @@ extern "C" void note_job_stop(int sig) {
 
 }  // namespace
 
-ForegroundOnly::ForegroundOnly(int stop) : stop_(stop) {
+ForegroundOnly::ForegroundOnly(int stop) : stop_(stop), outer_notes_(signal_state.noted_stops) {
   signal_state.noted_stops = 0;
-  sigset_t pending;
-  sigpending(&pending);
+  const sigset_t pending = pending_signals();
   sigset_t let_through;
   sigemptyset(&let_through);
   struct sigaction note {};
@@ -34,10 +31,13 @@ ForegroundOnly::ForegroundOnly(int stop) : stop_(stop) {
   // stop would let the act through from the background.
   for (std::size_t i = 0; i < kJobStops.size(); ++i) {
     was_pending_[i] = sigismember(&pending, kJobStops[i]) == 1;
-    sigaction(kJobStops[i], &note, &actions_[i]);
+    set_action(kJobStops[i], note, &actions_[i]);
     sigaddset(&let_through, kJobStops[i]);
   }
-  sigprocmask(SIG_UNBLOCK, &let_through, &mask_);
+  if (stop == SIGTTIN && signal_state.changed[SIGCONT]) {
+    sigaddset(&let_through, SIGCONT);
+  }
+  set_signal_mask(SIG_UNBLOCK, let_through, &mask_);
 }
 
 bool ForegroundOnly::refused(long result) {
@@ -47,14 +47,15 @@ bool ForegroundOnly::refused(long result) {
 
 ForegroundOnly::~ForegroundOnly() {
   const int saved_errno = errno;
-  sigprocmask(SIG_SETMASK, &mask_, nullptr);
+  set_signal_mask(SIG_SETMASK, mask_);
   for (std::size_t i = 0; i < kJobStops.size(); ++i) {
-    sigaction(kJobStops[i], &actions_[i], nullptr);
+    set_action(kJobStops[i], actions_[i]);
     // The kernel's stop for a refusal was its answer; any other came from elsewhere.
     const bool answer = refused_ && kJobStops[i] == stop_ && !was_pending_[i];
     if ((signal_state.noted_stops & bit_of(i)) != 0 && !answer) {
-      kill(getpid(), kJobStops[i]);
+      send_to_self(kJobStops[i]);
     }
   }
+  signal_state.noted_stops = outer_notes_;
   errno = saved_errno;
 }

@@ -8,7 +8,9 @@
 // While one lives, the kernel refuses a read or a change of the terminal from the background
 // with EINTR: SIGTTIN and SIGTTOU reach a handler that only notes them, whatever the caller's
 // action and mask for them, which come back when it ends. A stop noted that did not refuse the
-// act is sent again then. Safe in a signal handler.
+// act is sent again then. A read also lets a SIGCONT in, whose handler takes key mode again, so
+// that a stop just before the read cannot leave it to meet the settings of whoever had the
+// terminal meanwhile. Safe in a signal handler, also within another one's life.
 class ForegroundOnly {
  public:
   // `stop` is the signal that the act meets in the background: SIGTTIN to read, SIGTTOU to change.
@@ -23,6 +25,7 @@ class ForegroundOnly {
 
  private:
   int stop_;
+  sig_atomic_t outer_notes_;  // those of the act that a handler interrupted to make this one
   sigset_t mask_{};
   std::array<struct sigaction, 2> actions_{};
   std::array<bool, 2> was_pending_{};

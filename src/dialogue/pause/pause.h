@@ -21,11 +21,16 @@ class Pauses {
   Pauses& operator=(const Pauses&) = delete;
 
   // Waits for one key as above and ends the line; returns at once at the end of piped input.
-  // False, without waiting, when the prompt or the line end could not be written.
+  // False, without waiting, when the prompt or the line end could not be written, or when the
+  // terminal cannot be read, as read_error() then says.
   bool wait_for_key();
+
+  // Why no key could be read from the terminal, as errno: 0 while one could.
+  [[nodiscard]] int read_error() const { return read_error_; }
 
  private:
   std::unique_ptr<KeyReader> reader_;  // the terminal's, once a pause has read from one
+  int read_error_ = 0;
 };
 
 // On Windows, when the program is alone on a console made for it (started by a drop on posl.exe

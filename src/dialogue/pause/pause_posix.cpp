@@ -1,4 +1,4 @@
-// The POSIX wait, in the manner of readpassphrase(3): a signal is noted, the terminal given back,
+// The POSIX wait, in the manner of readpassphrase(3): a signal is noted, the terminal restored,
 // the signal acts as it would have, and once the program goes on key mode is taken again and the
 // same key read on. The states, and what each signal and job-control event does in each, are the
 // table in doc/TERMINAL-WAIT.md.
@@ -16,6 +16,7 @@
 #include "dialogue/pause/input_sleep_posix.h"
 #include "dialogue/pause/key_reader_posix.h"
 #include "dialogue/pause/key_split.h"
+#include "dialogue/pause/outcome_posix.h"
 #include "dialogue/pause/pause.h"
 #include "dialogue/pause/signal_guard_posix.h"
 #include "dialogue/pause/terminal_posix.h"
@@ -23,150 +24,156 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Kind = Outcome::Kind;
 
 // A terminal sends the bytes of one key together; a slow link may part them, for so long.
 constexpr std::chrono::milliseconds kRestOfKey{100};
 
 }  // namespace
 
-// A continue that no SIGCONT announced (started with it ignored) shows as key mode gone.
-void KeyReader::catch_up_with_continues() {
-  if (continue_count() != continues_seen_ || !terminal_.key_mode_intact()) {
-    continues_seen_ = continue_count();
+// A SIGCONT that no handler counted (started with it ignored) shows as key mode gone.
+void KeyReader::catch_up_with_sigconts() {
+  if (sigcont_count() != sigconts_seen_ || !terminal_.key_mode_intact()) {
+    sigconts_seen_ = sigcont_count();
     terminal_.resume_key_mode();
   }
 }
 
-KeyReader::Byte KeyReader::next_byte() {
+// Blocked: a SIGCONT since a stop first adds what others changed meanwhile to what is restored.
+void KeyReader::restore_for_good() {
+  SignalBlock::let_sigcont_in();
+  static_cast<void>(terminal_.restore_settings());
+}
+
+Outcome KeyReader::next_byte(unsigned char& byte) {
   if (byte_ahead_ >= 0) {
-    return {Reading::kGoesOn, std::exchange(byte_ahead_, -1)};
+    byte = static_cast<unsigned char>(std::exchange(byte_ahead_, -1));
+    return {Kind::kDone};
   }
-  catch_up_with_continues();
+  catch_up_with_sigconts();
   if (!terminal_.in_key_mode()) {
-    return {Reading::kKeyModeLost, -1};
+    return {Kind::kKeyModeLost};
   }
-  const Terminal::Read read = terminal_.read_byte();
-  switch (read.kind) {
-    case Terminal::Read::Kind::kByte:
-      return {Reading::kGoesOn, read.byte};
-    case Terminal::Read::Kind::kBackground:
-      return {Reading::kBackground, -1};
-    case Terminal::Read::Kind::kUnstoppable:
-      return {Reading::kUnstoppable, -1};
-    case Terminal::Read::Kind::kEnd:
-      return {Reading::kEnd, -1};
-    case Terminal::Read::Kind::kNothing:
-      break;
-  }
-  return {Reading::kGoesOn, -1};
+  return terminal_.read_byte(byte);
 }
 
 // After a stop in a handler, once key mode is back, the rest of the key has its time afresh.
-KeyReader::Reading KeyReader::after_sleep(SleepEnd end) {
-  switch (end) {
-    case SleepEnd::kTimeout:
-      return splitter_.time_up() ? Reading::kKey : Reading::kGoesOn;
-    case SleepEnd::kSignal:
-      return Reading::kSignal;
-    case SleepEnd::kError:
-      return Reading::kSleepFailed;
-    case SleepEnd::kInterrupted:
-      catch_up_with_continues();
+Outcome KeyReader::after_sleep(const Sleep& sleep) {
+  switch (sleep.end) {
+    case Sleep::End::kTimeout:
+      return {splitter_.time_up() ? Kind::kDone : Kind::kNothingYet};
+    case Sleep::End::kSignal:
+      return {Kind::kSignal};
+    case Sleep::End::kFailed:
+      return {Kind::kFailed, sleep.error};
+    case Sleep::End::kNoRoom:
+      sleep_without_signalfd();
+      return {Kind::kNothingYet};
+    case Sleep::End::kInterrupted:
+      catch_up_with_sigconts();
       if (!terminal_.in_key_mode()) {
-        return Reading::kKeyModeLost;
+        return {Kind::kKeyModeLost};
       }
       if (terminal_.key_mode_entries() != entries_) {
         entries_ = terminal_.key_mode_entries();
         due_ = Clock::now() + kRestOfKey;
       }
-      return Reading::kGoesOn;
-    case SleepEnd::kInput:
+      return {Kind::kNothingYet};
+    case Sleep::End::kInput:
       break;
   }
-  return Reading::kGoesOn;
+  return {Kind::kNothingYet};
 }
 
-KeyReader::Reading KeyReader::read_key() {
+Outcome KeyReader::read_key() {
   entries_ = terminal_.key_mode_entries();
   due_ = Clock::now() + kRestOfKey;
   for (;;) {
-    const Byte next = next_byte();
-    if (next.reading != Reading::kGoesOn) {
-      return next.reading;
-    }
-    if (next.value >= 0) {
-      const KeyStep step = splitter_.take(static_cast<unsigned char>(next.value));
-      byte_ahead_ = step == KeyStep::kKeyEndedBefore ? next.value : -1;
+    unsigned char byte = 0;
+    const Outcome next = next_byte(byte);
+    if (next.kind == Kind::kDone) {
+      const KeyStep step = splitter_.take(byte);
+      byte_ahead_ = step == KeyStep::kKeyEndedBefore ? byte : -1;
       if (step != KeyStep::kMore) {
-        return Reading::kKey;
+        return {Kind::kDone};
       }
       due_ = Clock::now() + kRestOfKey;
       continue;
+    }
+    if (next.kind != Kind::kNothingYet) {
+      return next;
     }
     splitter_.note_gap();
     std::optional<std::chrono::nanoseconds> limit;
     if (splitter_.begun()) {
       limit = std::max<std::chrono::nanoseconds>(due_ - Clock::now(), {});
     }
-    const Reading reading = after_sleep(sleep_for_input(terminal_.fd(), limit));
-    if (reading != Reading::kGoesOn) {
-      return reading;
+    // A SIGCONT that came during the read has been handled, and no sleep would hear of it.
+    const Sleep slept = sigcont_count() != sigconts_seen_ ? Sleep{Sleep::End::kInterrupted}
+                                                          : sleep_for_input(terminal_.fd(), limit);
+    const Outcome woken = after_sleep(slept);
+    if (woken.kind != Kind::kNothingYet) {
+      return woken;
     }
   }
 }
 
-PauseEnd KeyReader::take_key_press() {
+Outcome KeyReader::take_key_press() {
   for (;;) {
-    const SignalHold hold;
-    const Terminal::Act entered =
-        terminal_.in_key_mode() ? Terminal::Act::kDone : terminal_.enter_key_mode();
-    if (entered == Terminal::Act::kFailed) {
-      return PauseEnd::kNoSettings;
+    const SignalBlock block;
+    // Key mode, when it is not on already.
+    Outcome got = terminal_.in_key_mode() ? Outcome{Kind::kDone} : terminal_.enter_key_mode();
+    // One key, as the terminal gives it.
+    if (got.kind == Kind::kDone) {
+      got = read_key();
     }
-    switch (entered == Terminal::Act::kDone ? read_key() : Reading::kBackground) {
-      case Reading::kKey:
-        return PauseEnd::kKey;
-      case Reading::kEnd:
-        terminal_.restore_settings();
-        return PauseEnd::kEndOfInput;
-      case Reading::kSleepFailed:
-        terminal_.restore_settings();
-        return PauseEnd::kSleepFailed;
-      case Reading::kSignal:
-        terminal_.restore_settings();
-        release_signals();
+    switch (got.kind) {
+      case Kind::kDone:
+        return got;
+      // A signal acts with the terminal restored; once the program goes on, key mode again.
+      case Kind::kSignal:
+        restore_for_good();
+        deliver_pending_signals();
         break;
-      case Reading::kBackground:
+      // Refused: stopped as a reader, it tries again once continued.
+      case Kind::kBackground:
         if (stop_in_background(true)) {
           break;
         }
         [[fallthrough]];
-      case Reading::kUnstoppable:
-        // The settings are left to whoever holds the terminal.
+      // The settings are left to whoever holds the terminal.
+      case Kind::kUnstoppable:
         terminal_.forget_key_mode();
-        return PauseEnd::kUnstoppable;
-      case Reading::kKeyModeLost:
-      case Reading::kGoesOn:
+        return {Kind::kUnstoppable};
+      case Kind::kEndOfInput:
+      case Kind::kFailed:
+        restore_for_good();
+        return got;
+      case Kind::kKeyModeLost:
+      case Kind::kNothingYet:
         break;
     }
   }
 }
 
-void KeyReader::give_terminal_back() {
+void KeyReader::restore_terminal() {
   for (;;) {
-    const SignalHold hold;
+    const SignalBlock block;
     if (terminal_.in_key_mode()) {
-      catch_up_with_continues();
+      catch_up_with_sigconts();
     }
-    const bool refused =
-        terminal_.in_key_mode() && terminal_.restore_settings() == Terminal::Act::kInBackground;
-    if (refused && stop_in_background(false)) {
+    const Outcome restored = terminal_.restore_settings();
+    if (restored.kind == Kind::kNothingYet) {
       continue;
     }
-    if (refused) {
+    // Refused: stopped as a job that must change its terminal, it tries again once continued.
+    if (restored.kind == Kind::kBackground && stop_in_background(false)) {
+      continue;
+    }
+    if (restored.kind == Kind::kBackground) {
       terminal_.forget_key_mode();
     }
-    // Still held: what came meanwhile acts once the guard is gone, and takes no key mode again.
+    // Still blocked: what came meanwhile acts once the guard is gone, and takes no key mode again.
     unguard_signals();
     return;
   }
@@ -176,7 +183,7 @@ Pauses::Pauses() = default;
 
 Pauses::~Pauses() {
   if (reader_) {
-    reader_->give_terminal_back();
+    reader_->restore_terminal();
   }
 }
 
@@ -190,7 +197,14 @@ bool Pauses::wait_for_key() {
     if (!reader_) {
       reader_ = std::make_unique<KeyReader>();
     }
-    static_cast<void>(reader_->take_key_press());
+    const Outcome ended = reader_->take_key_press();
+    // A terminal that cannot be read ends the run; one that hung up, or that another job has
+    // taken for good, ends the pause alone.
+    if (ended.kind == Kind::kFailed) {
+      read_error_ = ended.error;
+      std::cout << std::endl;
+      return false;
+    }
   } else {
     // Piped input scripts the whole run, its keys included.
     std::cin.get();

@@ -13,19 +13,19 @@
 
 namespace {
 
-bool is_pending(int sig) {
-  sigset_t pending;
-  return sigpending(&pending) == 0 && sigismember(&pending, sig) == 1;
-}
-
 bool is_guarded(int sig) { return signal_state.taken && signal_state.changed[sig]; }
 
-extern "C" void count_continue(int /*sig*/) {
-  signal_state.continues = signal_state.continues + 1;
-  // Between pauses nothing else would take key mode again before the next one.
-  if (signal_state.holding == 0 && signal_state.terminal->in_key_mode()) {
+extern "C" void count_sigcont(int /*sig*/) {
+  signal_state.sigconts = signal_state.sigconts + 1;
+  // SIGCONT comes in only where the terminal is the handler's: between pauses, in a sleep and in
+  // a read, and where a pause lets it in.
+  if (signal_state.terminal->in_key_mode()) {
     signal_state.terminal->resume_key_mode();
   }
+}
+
+extern "C" void count_sigcont_only(int /*sig*/) {
+  signal_state.sigconts = signal_state.sigconts + 1;
 }
 
 sigset_t set_of(int sig) {
@@ -38,20 +38,23 @@ sigset_t set_of(int sig) {
 // Blocked here, `sig` acts as it would have if it is pending; the guard's action is then back.
 void act_as_before(int sig) {
   struct sigaction own {};
-  sigaction(sig, &signal_state.previous[sig], &own);
+  set_action(sig, signal_state.previous[sig], &own);
   const sigset_t one = set_of(sig);
-  sigprocmask(SIG_UNBLOCK, &one, nullptr);
-  sigprocmask(SIG_BLOCK, &one, nullptr);
-  sigaction(sig, &own, nullptr);
+  set_signal_mask(SIG_UNBLOCK, one);
+  set_signal_mask(SIG_BLOCK, one);
+  set_action(sig, own);
 }
 
-extern "C" void give_back_and_act(int sig) {
+// In a handler nothing can be done about a restore that fails but let the signal act.
+void restore_in_handler() { static_cast<void>(signal_state.terminal->restore_settings()); }
+
+extern "C" void restore_and_act(int sig) {
   const int saved_errno = errno;
   // A SIGCONT that came after this stop has cancelled it; it waits here, blocked, and then acts.
   if (!is_stop(sig) || !is_pending(SIGCONT)) {
     // Sent again, it waits in the kernel, where a SIGCONT cancels it as it would the first.
-    kill(getpid(), sig);
-    signal_state.terminal->restore_settings();
+    send_to_self(sig);
+    restore_in_handler();
     act_as_before(sig);
     signal_state.terminal->resume_key_mode();
   }
@@ -60,11 +63,11 @@ extern "C" void give_back_and_act(int sig) {
 
 // A real fault strikes again when the handler returns, a sent one is sent again.
 // cppcheck-suppress constParameterCallback ; the signature is the one sigaction calls
-extern "C" void give_back_and_fall(int sig, siginfo_t* info, void* /*context*/) {
+extern "C" void restore_and_fault(int sig, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
-  signal_state.terminal->restore_settings();
+  restore_in_handler();
   if (was_sent(info->si_code)) {
-    static_cast<void>(raise(sig));
+    send_to_self(sig);
   }
   errno = saved_errno;
 }
@@ -80,7 +83,8 @@ struct sigaction handled_by(void (*handler)(int)) {
   return action;
 }
 
-// Not when the program was started with `sig` ignored or blocked, or the system keeps it.
+// Not when the program was started with `sig` ignored or blocked, or the system keeps it, which
+// sigaction refuses.
 bool take_over(int sig, const struct sigaction& action) {
   signal_state.changed[sig] = sigaction(sig, nullptr, &signal_state.previous[sig]) == 0 &&
                               sigismember(&signal_state.before, sig) != 1 &&
@@ -91,8 +95,7 @@ bool take_over(int sig, const struct sigaction& action) {
 
 // The lowest-numbered pending signal of `set`, which the kernel delivers first; 0 when none is.
 int first_pending(const sigset_t& set) {
-  sigset_t pending;
-  sigpending(&pending);
+  const sigset_t pending = pending_signals();
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sigismember(&set, sig) == 1 && sigismember(&pending, sig) == 1) {
       return sig;
@@ -101,54 +104,64 @@ int first_pending(const sigset_t& set) {
   return 0;
 }
 
+void close_signalfd() {
+  if (signal_state.signalfd >= 0) {
+    // Whatever close says, the descriptor is gone.
+    static_cast<void>(close(signal_state.signalfd));
+    signal_state.signalfd = -1;
+  }
+}
+
 }  // namespace
 
 void guard_signals(Terminal& terminal) {
   signal_state.terminal = &terminal;
   sigset_t all;
   sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &signal_state.before);
-  const struct sigaction own = handled_by(give_back_and_act);
-  const struct sigaction on_continue = handled_by(count_continue);
+  set_signal_mask(SIG_BLOCK, all, &signal_state.before);
+  const struct sigaction own = handled_by(restore_and_act);
+  const struct sigaction on_sigcont = handled_by(count_sigcont);
   struct sigaction on_fault {};
-  on_fault.sa_sigaction = give_back_and_fall;
+  on_fault.sa_sigaction = restore_and_fault;
   sigemptyset(&on_fault.sa_mask);
-  // A fault cannot be held back: the kernel ends a program that faults with it blocked.
+  // A fault cannot be blocked: the kernel ends a program that faults with it blocked.
   on_fault.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
   sigemptyset(&signal_state.guarded);
-  signal_state.held = signal_state.before;
+  signal_state.blocked = signal_state.before;
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGCONT) {
-      take_over(sig, on_continue);
+      take_over(sig, on_sigcont);
     } else if (is_fault(sig)) {
       take_over(sig, on_fault);
     } else if (ends_or_stops(sig) && take_over(sig, own)) {
       sigaddset(&signal_state.guarded, sig);
-      sigaddset(&signal_state.held, sig);
+      sigaddset(&signal_state.blocked, sig);
     }
   }
   signal_state.signalfd = open_signalfd(signal_state.guarded);
   // With a signalfd they stay blocked while the wait sleeps: the kernel keeps them, in order.
-  signal_state.sleeping = signal_state.signalfd >= 0 ? signal_state.held : signal_state.before;
-  // A continue is let in only while the wait sleeps, which would otherwise sleep through it.
+  signal_state.sleeping = signal_state.signalfd >= 0 ? signal_state.blocked : signal_state.before;
+  // SIGCONT is let in only while the wait sleeps or reads, which would otherwise miss it.
   if (signal_state.changed[SIGCONT]) {
-    sigaddset(&signal_state.held, SIGCONT);
+    sigaddset(&signal_state.blocked, SIGCONT);
   }
   signal_state.taken = true;
-  sigprocmask(SIG_SETMASK, &signal_state.before, nullptr);
+  set_signal_mask(SIG_SETMASK, signal_state.before);
 }
 
-SignalHold::SignalHold() {
-  signal_state.holding = 1;
-  sigprocmask(SIG_SETMASK, &signal_state.held, nullptr);
+SignalBlock::SignalBlock() { set_signal_mask(SIG_SETMASK, signal_state.blocked); }
+
+SignalBlock::~SignalBlock() { set_signal_mask(SIG_SETMASK, signal_state.before); }
+
+void SignalBlock::let_sigcont_in() {
+  if (signal_state.changed[SIGCONT]) {
+    const sigset_t one = set_of(SIGCONT);
+    set_signal_mask(SIG_UNBLOCK, one);
+    set_signal_mask(SIG_BLOCK, one);
+  }
 }
 
-SignalHold::~SignalHold() {
-  signal_state.holding = 0;
-  sigprocmask(SIG_SETMASK, &signal_state.before, nullptr);
-}
-
-void release_signals() {
+void deliver_pending_signals() {
   sigset_t still = signal_state.guarded;
   for (int sig = first_pending(still); sig != 0; sig = first_pending(still)) {
     sigdelset(&still, sig);
@@ -161,30 +174,44 @@ bool stop_in_background(bool reader) {
   if (sig == 0) {
     return false;
   }
-  kill(getpid(), sig);
+  const unsigned seen = sigcont_count();
+  // Ignored, SIGCONT is counted while the stop lasts, so that its end shows.
+  const bool ignored =
+      !signal_state.changed[SIGCONT] && signal_state.previous[SIGCONT].sa_handler == SIG_IGN;
+  if (ignored) {
+    set_action(SIGCONT, handled_by(count_sigcont_only));
+  }
+  send_to_self(sig);
   act_as_before(sig);
-  return true;
+  // Sending a stop discards a pending SIGCONT: one that is pending now, or was counted, came after
+  // it, while a stop that the kernel discarded leaves none.
+  const bool continued = sigcont_count() != seen || is_pending(SIGCONT);
+  if (ignored) {
+    set_action(SIGCONT, signal_state.previous[SIGCONT]);
+  }
+  return continued;
 }
 
-unsigned continue_count() { return static_cast<unsigned>(signal_state.continues); }
+void sleep_without_signalfd() {
+  close_signalfd();
+  signal_state.sleeping = signal_state.before;
+}
+
+unsigned sigcont_count() { return static_cast<unsigned>(signal_state.sigconts); }
 
 void unguard_signals() {
   if (!signal_state.taken) {
     return;
   }
-  signal_state.holding = 1;
-  sigprocmask(SIG_SETMASK, &signal_state.held, nullptr);
-  if (signal_state.signalfd >= 0) {
-    close(signal_state.signalfd);
-    signal_state.signalfd = -1;
-  }
-  release_signals();
+  set_signal_mask(SIG_SETMASK, signal_state.blocked);
+  close_signalfd();
+  deliver_pending_signals();
   for (int sig = 1; sig < NSIG; ++sig) {
     if (signal_state.changed[sig]) {
-      sigaction(sig, &signal_state.previous[sig], nullptr);
+      set_action(sig, signal_state.previous[sig]);
     }
   }
   signal_state.taken = false;
   signal_state.terminal = nullptr;
-  sigprocmask(SIG_SETMASK, &signal_state.before, nullptr);
+  set_signal_mask(SIG_SETMASK, signal_state.before);
 }

@@ -9,7 +9,7 @@
 bool ends_or_stops(int sig);
 
 // True for the signals of a fault in the program itself (SIGSEGV and the like): they cannot be
-// held back, as the kernel ends a program that faults with them blocked.
+// made to wait, as the kernel ends a program that faults with them blocked.
 bool is_fault(int sig);
 
 // True when a signal whose si_code is `code` was sent by a process (kill, sigqueue, tkill), not

@@ -10,16 +10,15 @@ class Terminal;
 // What the signal handlers reach.
 struct SignalState {
   bool taken = false;   // the guard has taken the signals over
-  sigset_t guarded{};   // the signals whose handler gives the terminal back before they act
+  sigset_t guarded{};   // the signals whose handler restores the terminal before they act
   sigset_t before{};    // the mask found, put back at the end
-  sigset_t held{};      // the mask while the wait holds the signals
+  sigset_t blocked{};   // the mask at a pause: the guarded signals and SIGCONT wait
   sigset_t sleeping{};  // the mask while the wait sleeps
   std::array<struct sigaction, NSIG> previous{};  // the actions found, put back at the end
   std::array<bool, NSIG> changed{};               // the signals with an action of the guard's
-  int signalfd = -1;             // readable while a held signal is pending; -1 when not in use
-  Terminal* terminal = nullptr;  // what is given back before a signal acts
-  volatile sig_atomic_t continues = 0;    // the SIGCONTs so far
-  volatile sig_atomic_t holding = 0;      // 1 while the wait holds the signals
+  int signalfd = -1;             // readable while a blocked signal is pending; -1 when not in use
+  Terminal* terminal = nullptr;  // what is restored before a signal acts
+  volatile sig_atomic_t sigconts = 0;     // the SIGCONTs so far
   volatile sig_atomic_t noted_stops = 0;  // SIGTTIN and SIGTTOU met by an act, a bit each
 };
 

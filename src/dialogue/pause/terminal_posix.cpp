@@ -7,9 +7,12 @@
 #include <cerrno>
 
 #include "dialogue/pause/foreground_only_posix.h"
+#include "dialogue/pause/outcome_posix.h"
 #include "dialogue/pause/signal_posix.h"
 
 namespace {
+
+using Kind = Outcome::Kind;
 
 // Key mode: no line editing and no echo, and a read that returns at once, since the wait sleeps
 // in ppoll or pselect and a signal key may empty the queue before the read.
@@ -32,6 +35,20 @@ bool Terminal::owned() const {
   return group == getpgrp() || group == -1;
 }
 
+// What an error of an act or a read means. EIO is a hang-up in the foreground, and in the
+// background the refusal of an orphaned job, which nothing could stop; ENOTTY, no terminal any
+// more; EINTR and EAGAIN, nothing yet; any other ends the wait with it, such as EBADF for a
+// terminal that is open for writing only.
+Outcome Terminal::failure(int error) const {
+  if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
+    return {Kind::kNothingYet};
+  }
+  if (error == EIO) {
+    return {owned() ? Kind::kEndOfInput : Kind::kUnstoppable};
+  }
+  return error == ENOTTY ? Outcome{Kind::kEndOfInput} : Outcome{Kind::kFailed, error};
+}
+
 void Terminal::save(const termios& settings) {
   const int next = 1 - slot_;
   saved_[next] = settings;
@@ -40,27 +57,27 @@ void Terminal::save(const termios& settings) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-Terminal::Act Terminal::set(const termios& settings) const {
+Outcome Terminal::set(const termios& settings) const {
   ForegroundOnly only(SIGTTOU);
   const int done = tcsetattr(fd_, TCSANOW, &settings);
   if (only.refused(done)) {
-    return Act::kInBackground;
+    return {Kind::kBackground};
   }
-  return done == 0 ? Act::kDone : Act::kFailed;
+  return done == 0 ? Outcome{Kind::kDone} : failure(errno);
 }
 
-Terminal::Act Terminal::apply_key_mode() const { return set(keys_of(saved())); }
+Outcome Terminal::apply_key_mode() const { return set(keys_of(saved())); }
 
-Terminal::Act Terminal::enter_key_mode() {
+Outcome Terminal::enter_key_mode() {
   termios found{};
   if (tcgetattr(fd_, &found) != 0) {
-    return Act::kFailed;
+    return failure(errno);
   }
   save(found);
-  // A handler may give the settings back only once they are in place.
+  // A handler may restore the settings only once they are in place.
   on_ = 1;
-  const Act act = apply_key_mode();
-  if (act != Act::kDone) {
+  const Outcome act = apply_key_mode();
+  if (act.kind != Kind::kDone) {
     on_ = 0;
     return act;
   }
@@ -92,21 +109,22 @@ void Terminal::resume_key_mode() {
       on_ = 1;
       entries_ = entries_ + 1;
     }
-    // Refused in the background, it is taken again once the program is continued there.
-    if (apply_key_mode() == Act::kFailed) {
+    // Refused in the background, or interrupted, it is taken again when the program goes on.
+    const Kind act = apply_key_mode().kind;
+    if (act != Kind::kDone && act != Kind::kBackground && act != Kind::kNothingYet) {
       on_ = 0;
     }
   }
   errno = saved_errno;
 }
 
-Terminal::Act Terminal::restore_settings() {
+Outcome Terminal::restore_settings() {
   const int saved_errno = errno;
-  Act act = Act::kDone;
+  Outcome act{Kind::kDone};
   if (on_ != 0) {
     // Not even tried from the background: the kernel would stop the whole group, as a pipeline.
-    act = owned() ? set(saved()) : Act::kInBackground;
-    if (act != Act::kInBackground) {
+    act = owned() ? set(saved()) : Outcome{Kind::kBackground};
+    if (act.kind != Kind::kBackground && act.kind != Kind::kNothingYet) {
       on_ = 0;
     }
   }
@@ -114,25 +132,19 @@ Terminal::Act Terminal::restore_settings() {
   return act;
 }
 
-Terminal::Read Terminal::read_byte() const {
-  unsigned char got = 0;
+Outcome Terminal::read_byte(unsigned char& byte) const {
   ForegroundOnly only(SIGTTIN);
-  const ssize_t count = read(fd_, &got, 1);
-  const int error = errno;
+  const ssize_t count = read(fd_, &byte, 1);
   if (only.refused(count)) {
-    return {Read::Kind::kBackground, 0};
+    return {Kind::kBackground};
   }
   if (count == 1) {
-    return {Read::Kind::kByte, got};
+    return {Kind::kDone};
   }
+  if (count < 0) {
+    return failure(errno);
+  }
+  // Nothing yet; or the end of a terminal that has hung up, whose settings are gone too.
   termios settings{};
-  if (tcgetattr(fd_, &settings) != 0) {
-    return {Read::Kind::kEnd, 0};
-  }
-  if (count < 0 && error == EIO) {
-    // The kernel refuses an orphaned job in the background with EIO, since nothing could stop
-    // it; in the foreground EIO is a hang-up whose settings are not gone yet.
-    return {owned() ? Read::Kind::kEnd : Read::Kind::kUnstoppable, 0};
-  }
-  return {Read::Kind::kNothing, 0};
+  return tcgetattr(fd_, &settings) == 0 ? Outcome{Kind::kNothingYet} : failure(errno);
 }

@@ -5,40 +5,22 @@
 
 #include <array>
 
+#include "dialogue/pause/outcome_posix.h"
 #include "dialogue/pause/signal_posix.h"
 
 // The terminal that the pauses read keys from, and its key mode: no line editing and no echo,
 // the signal keys still on, and a read that returns at once. The settings found when key mode is
-// entered are what is given back. The kernel checks each act as it is done (ForegroundOnly), so
+// entered are what is restored. The kernel checks each act as it is done (ForegroundOnly), so
 // nothing is read or changed from the background. Methods marked "signal-safe" may run in a
-// handler; the others run with the signals held.
+// handler; the others run with the signals blocked.
 class Terminal {
  public:
-  // What became of an act on the terminal.
-  enum class Act : unsigned char {
-    kDone,
-    kInBackground,  // refused, nothing changed: another job has the terminal, and a stop can wait
-    kFailed,        // no terminal any more, or a job that nothing can stop in the background
-  };
-
-  // What a read gave: a byte, or why none.
-  struct Read {
-    enum class Kind : unsigned char {
-      kByte,
-      kNothing,      // none yet, such as when a signal key emptied the queue
-      kBackground,   // refused: another job has the terminal, and a stop can wait for it
-      kUnstoppable,  // another job has the terminal, and no stop can come (an orphaned job)
-      kEnd,          // the terminal has hung up or is no terminal
-    } kind;
-    unsigned char byte;
-  };
-
   explicit Terminal(int fd) : fd_(fd) {}
 
   [[nodiscard]] int fd() const { return fd_; }
 
   // Saves the settings and puts the terminal in key mode, changing nothing when that fails.
-  Act enter_key_mode();
+  Outcome enter_key_mode();
 
   // Signal-safe.
   [[nodiscard]] bool in_key_mode() const { return on_ != 0; }
@@ -46,12 +28,12 @@ class Terminal {
   // False when others changed what key mode sets while the program was stopped.
   [[nodiscard]] bool key_mode_intact() const;
 
-  // After a continue, in the foreground: key mode again, keeping what others changed but what
+  // After a SIGCONT, in the foreground: key mode again, keeping what others changed but what
   // key mode sets. Nothing in the background or before key mode was first entered. Signal-safe.
   void resume_key_mode();
 
-  // Gives back the settings found, when in key mode, which then ends. Signal-safe.
-  Act restore_settings();
+  // Restores the settings found, when in key mode, which then ends. Signal-safe.
+  Outcome restore_settings();
 
   // Ends key mode without touching the terminal, which another job holds now.
   void forget_key_mode() { on_ = 0; }
@@ -59,15 +41,16 @@ class Terminal {
   // Changes each time key mode is entered afresh. Signal-safe.
   [[nodiscard]] unsigned key_mode_entries() const { return static_cast<unsigned>(entries_); }
 
-  // One byte, if the terminal has one now.
-  [[nodiscard]] Read read_byte() const;
+  // One byte into `byte`, if the terminal has one now (kDone).
+  [[nodiscard]] Outcome read_byte(unsigned char& byte) const;
 
  private:
   [[nodiscard]] bool owned() const;  // false only for another group in the foreground
+  [[nodiscard]] Outcome failure(int error) const;
   [[nodiscard]] const termios& saved() const { return saved_[slot_]; }
   void save(const termios& settings);
-  [[nodiscard]] Act set(const termios& settings) const;
-  [[nodiscard]] Act apply_key_mode() const;
+  [[nodiscard]] Outcome set(const termios& settings) const;
+  [[nodiscard]] Outcome apply_key_mode() const;
 
   const int fd_;
   // A handler may read the saved settings at any moment: a change goes to the slot not in use,
