@@ -17,6 +17,7 @@ WINE_PROMPT = "Press any key to continue..."
 STAGE_LENGTH = "dlina = "
 RESULT_HEADING = "Poluchivshajasja posledovatel'nost':"
 NOT_WRITTEN = "posl: ne udalos' vyvesti tekst na standartnyj vyvod\n"
+
 USAGE = f"""\
 Ispol'zovanie: posl [--help | --version]
 
@@ -40,6 +41,11 @@ Parametry:
 
 Kod vozvrata: 0 - gotovo, 1 - tekst ne udalos' vyvesti, 2 - nevernyj argument.
 """
+
+
+def key_unread(reason):
+    """The message for a terminal that no key can be read from, for the C library's reason."""
+    return f"posl: ne udalos' prochitat' klavishu: {reason}\n"
 
 
 def refused(argument):

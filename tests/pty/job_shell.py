@@ -4,14 +4,16 @@
 It starts COMMAND as a job of its own in the terminal's foreground and prints "pid=N". When the
 job stops it takes the terminal back, prints "stopped=S" and reads commands from the terminal,
 one a line: "fg", "bg", and "kill" (SIGTERM then SIGCONT, as a shell's `kill %1`). When the job
-ends it prints "status=S" and exits with S. S is a shell's $?: the exit code, or 128 and the
-number of the signal that ended or stopped the job. On SIGUSR1 it takes the terminal from the
-running job, as another job's `fg` would, and prints "took".
+ends it prints "status=S" and exits with S, or with --stay keeps the terminal, as an
+interactive shell does for its next command, until it is killed. S is a shell's $?: the exit
+code, or 128 and the number of the signal that ended or stopped the job. On SIGUSR1 it takes
+the terminal from the running job, as another job's `fg` would, and prints "took".
 
 Unlike bash, it never changes the terminal's settings, not even to repair them: whatever settings
 a test finds, the job left them.
 
-Usage: job_shell.py [--ignore SIGNAL]... [--block SIGNAL]... [--descriptors N] COMMAND [ARG]...
+Usage: job_shell.py [--ignore SIGNAL]... [--block SIGNAL]... [--descriptors N] [--stay]
+                    COMMAND [ARG]...
 (--ignore starts the job with SIGNAL ignored, such as USR1, and --block with it blocked;
 --descriptors starts it with the descriptors up to N open, so that any it opens itself are
 numbered above them.)
@@ -77,8 +79,11 @@ def news(status):
 
 
 def main():
-    args, ignored, blocked, descriptors = sys.argv[1:], [], [], 0
-    while args[0] in ("--ignore", "--block", "--descriptors"):
+    args, ignored, blocked, descriptors, stay = sys.argv[1:], [], [], 0, False
+    while args[0] in ("--ignore", "--block", "--descriptors", "--stay"):
+        if args[0] == "--stay":
+            stay, args = True, args[1:]
+            continue
         if args[0] == "--ignore":
             ignored.append(signal.Signals["SIG" + args[1]])
         elif args[0] == "--block":
@@ -98,6 +103,14 @@ def main():
 
     signal.signal(signal.SIGUSR1, take_terminal)
     pid = start(args, ignored, blocked, descriptors)
+    code = run(tty, pid)
+    while stay:
+        signal.pause()
+    return code
+
+
+def run(tty, pid):
+    """Runs the job until it ends; its status."""
     while True:
         # The job has the terminal until it stops or ends.
         _, status = os.waitpid(pid, os.WUNTRACED)

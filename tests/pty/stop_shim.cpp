@@ -1,10 +1,11 @@
 // Preloaded into the program by the terminal tests, to land a stop exactly between a check and
 // the act that follows it. POSL_STOP_AT names the place, as WHEN:FUNCTION:N: the program stops
 // itself with SIGSTOP, or with the signal numbered POSL_STOP_SIGNAL, just before (WHEN "before")
-// or just after ("after") its Nth call of FUNCTION, one of tcgetattr, tcsetattr, tcdrain, read
-// and sigpending; with POSL_STOP_TOLD set, it writes "sent" on a line to standard error as it
+// or just after ("after") its Nth call of FUNCTION, one of tcgetattr, tcsetattr, tcdrain, read,
+// sigpending and ppoll; with POSL_STOP_TOLD set, it writes "sent" on a line to standard error as it
 // sends. Every call is passed on unchanged.
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,11 +31,13 @@ using SetAttr = int (*)(int, int, const termios*);
 using Drain = int (*)(int);
 using Read = ssize_t (*)(int, void*, size_t);
 using Pending = int (*)(sigset_t*);
+using Poll = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
 GetAttr real_tcgetattr = nullptr;
 SetAttr real_tcsetattr = nullptr;
 Drain real_tcdrain = nullptr;
 Read real_read = nullptr;
 Pending real_sigpending = nullptr;
+Poll real_ppoll = nullptr;
 
 template <typename Function>
 Function next(const char* name) {
@@ -48,6 +51,7 @@ __attribute__((constructor)) void start() {
   real_tcdrain = next<Drain>("tcdrain");
   real_read = next<Read>("read");
   real_sigpending = next<Pending>("sigpending");
+  real_ppoll = next<Poll>("ppoll");
   static char place[64];
   const char* wanted = std::getenv("POSL_STOP_AT");
   if (wanted == nullptr || std::strlen(wanted) >= sizeof place) {
@@ -118,4 +122,8 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
 
 extern "C" int sigpending(sigset_t* set) {
   return around("sigpending", [&] { return real_sigpending(set); });
+}
+
+extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) {
+  return around("ppoll", [&] { return real_ppoll(fds, count, limit, mask); });
 }

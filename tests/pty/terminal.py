@@ -41,6 +41,14 @@ def process_state(pid):
         return stat.read().rsplit(")", 1)[1].split()[0]
 
 
+def has_ended(pid):
+    """True once `pid` has exited: a zombie that its parent has not reaped yet, or gone."""
+    try:
+        return process_state(pid) == "Z"
+    except FileNotFoundError:
+        return True
+
+
 def cpu_ticks(pid):
     """The processor time that `pid` has used, in clock ticks."""
     with open(f"/proc/{pid}/stat") as stat:
@@ -51,6 +59,17 @@ def bytes_read(pid):
     """How many bytes `pid` has read so far, from any file."""
     with open(f"/proc/{pid}/io") as io:
         return int(next(line for line in io if line.startswith("rchar:")).split()[1])
+
+
+def child_of(pid):
+    """The one child of `pid`, once it has one."""
+    deadline = time.monotonic() + LIMIT
+    while True:
+        with open(f"/proc/{pid}/task/{pid}/children") as listed:
+            if children := listed.read().split():
+                return int(children[0])
+        assert time.monotonic() < deadline, f"process {pid} started no child"
+        time.sleep(0.001)
 
 
 def without(settings, flag):

@@ -1,6 +1,7 @@
 """The terminal changing hands at the worst moments: a stop that lands between the program's
-check that it is in the foreground and its act on the terminal, continues that no SIGCONT
-announces, limits lowered under it, and a SIGSTOP while a write blocks.
+check that it is in the foreground and its act on the terminal, or between its look at the
+settings and its read, continues that no SIGCONT announces, limits lowered under it, a SIGSTOP
+while a write blocks, and a job whose shell has gone.
 
 A stop lands exactly where a test wants it through the library that POSL_TEST names as
 stop_shim_file (see stop_shim.cpp): the tests that need it are not generated without it, as for a
@@ -14,8 +15,8 @@ import termios
 import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet,
-                      fg_then_keys_while_the_write_blocks, finish, process_state,
+from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, child_of,
+                      fg_then_keys_while_the_write_blocks, finish, has_ended, process_state,
                       send_key_with_output_suspended, stage)
 
 # A stop as the shell reports it: 128 and the signal's number.
@@ -87,6 +88,133 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(session, pla
     term.expect_text(b"bg\r\n")
     assert term.expect_text(STOPPED[signal.SIGTTIN]) == b""
     left_alone_then_on_after_fg(term, shell)
+
+
+# (name, where a SIGSTOP lands): after the program's last look at the settings and before its
+# read, each side of the point from which a SIGCONT is let in to take key mode again.
+STOPS_BEFORE_A_READ = [
+    ("after the look at the settings", "after:tcgetattr:2"),
+    ("as the read's check that it is in the foreground begins", "before:sigpending:2"),
+    ("just before the read", "before:read:1"),
+]
+
+
+@pytest.mark.needs("stop_shim_file")
+@pytest.mark.parametrize("place", [row[1] for row in STOPS_BEFORE_A_READ],
+                         ids=[row[0] for row in STOPS_BEFORE_A_READ])
+def test_a_stop_between_the_look_and_the_read_then_fg_with_the_shells_settings_reads_in_key_mode(
+        session, place):
+    # The shell takes the terminal back with its own settings, echo and line editing on, and fg
+    # gives it to the program again without them, as dash does: the pause must read its key in
+    # key mode, unechoed and without Enter.
+    term = session.start_stopping_at(place)
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    term.expect_text(STOPPED[signal.SIGSTOP])
+    termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    assert term.wait_until(term.in_key_mode), "no key mode after fg"
+    term.send(b"k")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
+    finish(term, PAUSES - 2)
+
+
+@pytest.mark.needs("stop_shim_file")
+@pytest.mark.unless("without_signalfd")
+def test_a_stop_as_the_sleep_wakes_for_a_signal_keeps_the_shells_change(session):
+    # A SIGTERM wakes the first pause's sleep, and a SIGSTOP lands just after it, before the
+    # terminal is restored for the SIGTERM to act. The shell changes the settings while the
+    # program is stopped; after fg the restore must keep that change, and the SIGTERM then acts.
+    # Without signalfd the SIGTERM acts in its handler, within the sleep.
+    term = session.start_stopping_at("after:ppoll:1")
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    assert term.wait_until(lambda: term.in_key_mode() and process_state(term.pid) == "S")
+    os.kill(term.pid, signal.SIGTERM)
+    term.expect_text(STOPPED[signal.SIGSTOP])
+    shell = changed_by_the_shell(term.original)
+    termios.tcsetattr(term.slave, termios.TCSANOW, shell)
+    term.send(b"fg\r")
+    assert_ended(term, 128 + signal.SIGTERM, shell)
+
+
+@pytest.mark.needs("stop_shim_file")
+def test_the_settings_restored_are_those_at_fg_not_those_found_in_the_background(session):
+    # Stopped before it reads the settings for its first pause, the program is continued in the
+    # background while another program (less) has echo and line editing off: it finds those
+    # settings, and stops as a reader. That program then ends, leaving the shell's, and fg
+    # brings the program back under a shell that sets nothing of its own (dash): the run must
+    # end with the settings as they were when fg came.
+    term = session.start_stopping_at("before:tcgetattr:1")
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    term.expect_text(STOPPED[signal.SIGSTOP])
+    termios.tcsetattr(term.slave, termios.TCSANOW,
+                      [*term.original[:3], term.original[3] & ~(termios.ECHO | termios.ICANON),
+                       *term.original[4:]])
+    less = term.settings()
+    term.send(b"bg\r")
+    assert term.expect_text(STOPPED[signal.SIGTTIN]) == b""
+    assert term.settings() == less, "changed from the background"
+    shell = changed_by_the_shell(term.original)
+    termios.tcsetattr(term.slave, termios.TCSANOW, shell)
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    finish(term, PAUSES - 1, shell)
+
+
+# (name, the job shell's options, whether the job is stopped, given the shell's settings and
+# continued in the background before its shell goes)
+SHELL_GONE = [
+    ("plain", [], False),
+    ("SIGTTOU ignored", ["--ignore", "TTOU"], False),
+    ("SIGSTOP, the shell's settings, then bg", [], True),
+]
+
+
+@pytest.mark.parametrize("shell_options,stopped_first", [row[1:] for row in SHELL_GONE],
+                         ids=[row[0] for row in SHELL_GONE])
+def test_a_job_whose_shell_has_gone_ends_once_its_last_line_is_written(
+        session, adopted, shell_options, stopped_first):
+    # sh -c 'posl; :' is the job. At the last pause Ctrl-S holds back the line end that the key
+    # leads to; then the job's sh is killed, and the job shell takes the terminal back, as bash
+    # does. The program is now an orphaned job in the background, which no stop can stop: once
+    # Ctrl-Q lets its write go, it must end, leaving the settings to the shell, rather than try
+    # for ever to stop itself. (Until sh has ended the job is no orphan, and a stop then stops it,
+    # so that the orphaned group would be sent SIGHUP.)
+    term = session.start("--stay", *shell_options, env=PLAIN_SIGNALS,
+                         command=["/bin/sh", "-c", '"$0"; :', session.program.posl])
+    sh, term.pid = term.pid, child_of(term.pid)
+    session.answer(term)
+    term.expect_text(PROMPT)
+    for _ in range(PAUSES - 1):
+        assert term.wait_until(term.in_key_mode)
+        term.send(b"k")
+        term.expect_text(PROMPT)
+    assert term.wait_until(term.in_key_mode)
+    send_key_with_output_suspended(term)
+    if stopped_first:
+        os.killpg(sh, signal.SIGSTOP)
+        assert term.wait_until(lambda: process_state(term.pid) == "T")
+        assert term.wait_until(lambda: os.tcgetpgrp(term.master) != sh)
+        termios.tcsetattr(term.slave, termios.TCSANOW, changed_by_the_shell(term.original))
+        os.killpg(sh, signal.SIGCONT)
+        # A group left orphaned with one of them stopped would be sent SIGHUP.
+        assert term.wait_until(lambda: process_state(term.pid) != "T")
+    os.kill(sh, signal.SIGKILL)
+    assert term.wait_until(lambda: has_ended(sh)), "sh did not end"
+    assert term.wait_until(lambda: os.tcgetpgrp(term.master) != sh), "the terminal not taken"
+    left = term.settings()
+    term.send(b"\x11")
+    assert adopted(term.pid) == 0
+    shell_said = [b"stopped=147\r\n"] if stopped_first else []
+    assert term.wait_until(lambda: b"status=137\r\n" in term.output[term.seen:])
+    shown = term.output[term.seen:]
+    for said in [*shell_said, b"status=137\r\n"]:
+        shown = shown.replace(said, b"", 1)
+    assert shown == b"\r\n"
+    assert term.settings() == left
 
 
 # (name, the job shell's options, the stop met in the background): a job that must change its

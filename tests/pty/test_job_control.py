@@ -23,6 +23,9 @@ STOPPED_JOBS = [
     ("SIGTTOU ignored: Ctrl-Z, bg, fg", signal.SIGTSTP, ["bg", "fg"], ["--ignore", "TTOU"]),
     ("SIGTTIN and SIGTTOU ignored: Ctrl-Z, bg", signal.SIGTSTP, ["bg"],
      ["--ignore", "TTIN", "--ignore", "TTOU"]),
+    # Its stop as a reader in the background is seen to end, though no handler hears of it.
+    ("SIGCONT ignored: Ctrl-Z, bg, fg", signal.SIGTSTP, ["bg", "fg"], ["--ignore", "CONT"]),
+    ("SIGCONT blocked: Ctrl-Z, bg, fg", signal.SIGTSTP, ["bg", "fg"], ["--block", "CONT"]),
 ]
 
 

@@ -1,5 +1,6 @@
 """Each pause at a terminal: one key, unechoed; output redirected to a file; Ctrl-C; a terminal
 that is not the controlling one; output that cannot be written."""
+import errno
 import fcntl
 import os
 import resource
@@ -13,7 +14,7 @@ import pytest
 
 import expected
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, stage
+from terminal import LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, on_terminal, stage
 
 
 def test_each_pause_waits_for_one_unechoed_key(session):
@@ -54,6 +55,17 @@ def test_ctrl_c_at_a_pause_restores_the_terminal_and_ends_the_program(session):
     term = session.at_first_pause()
     term.send(b"\x03")
     assert_ended(term, 130)
+
+
+def test_a_terminal_open_for_writing_only_ends_the_run_at_once_saying_why(session):
+    # posl 0>/dev/tty: no answer can be read, so the run starts from 0 without the stages, and no
+    # key either: as cat does, the program says why and ends with status 1 at the first pause,
+    # the terminal restored, rather than wait for a key it cannot read.
+    term = session.start(command=["/bin/sh", "-c", 'exec "$0" 0>/dev/tty', session.program.posl])
+    shown = expected.QUESTIONS + expected.result("0") + expected.PROMPT + "\n"
+    assert term.expect_text(b"status=1\r\n") == on_terminal(
+        shown + expected.key_unread(os.strerror(errno.EBADF)))
+    assert term.settings() == term.original
 
 
 def test_a_terminal_that_is_not_the_controlling_one_still_waits(session):
