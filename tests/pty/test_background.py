@@ -217,6 +217,25 @@ def test_a_job_whose_shell_has_gone_ends_once_its_last_line_is_written(
     assert term.settings() == left
 
 
+@pytest.mark.needs("stop_shim_file")
+def test_a_stop_just_after_the_settings_are_restored_at_the_end_leaves_them_restored(session):
+    # The SIGCONT of fg comes while the run ends, its settings restored: no handler may take key
+    # mode again then.
+    term = session.start_stopping_at("after:tcsetattr:2")
+    session.answer(term)
+    term.expect_text(PROMPT)
+    for _ in range(PAUSES - 1):
+        assert term.wait_until(term.in_key_mode)
+        term.send(b"k")
+        term.expect_text(PROMPT)
+    assert term.wait_until(term.in_key_mode)
+    term.send(b"k")
+    assert term.expect_text(STOPPED[signal.SIGSTOP]) == b"\r\n"
+    assert term.settings() == term.original
+    term.send(b"fg\r")
+    assert_ended(term, 0)
+
+
 # (name, the job shell's options, the stop met in the background): a job that must change its
 # terminal stops with SIGTTOU, failing that with SIGTTIN.
 GIVING_BACK = [

@@ -60,6 +60,31 @@ def test_a_stopped_job_can_be_resumed_continued_and_ended(session, stop, steps, 
         assert_ended(term, 128 + signal.SIGTERM)
 
 
+def test_a_stop_at_a_later_pause_takes_key_mode_at_fg_after_a_stop_in_the_background(session):
+    # Ctrl-Z and bg at the first pause: the program stops itself as a reader, and fg brings it
+    # back. At the next pause a SIGSTOP, the shell's own settings, and fg: the SIGCONT must still
+    # take key mode at once, as after any stop.
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    term.send(b"\x1a")
+    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
+    term.send(b"bg\r")
+    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTIN))
+    term.send(b"fg\r")
+    assert term.wait_until(term.in_key_mode)
+    term.send(b"k")
+    assert term.expect_text(PROMPT) == b"fg\r\n\r\n" + stage(2)
+    assert term.wait_until(term.in_key_mode)
+    os.kill(term.pid, signal.SIGSTOP)
+    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGSTOP))
+    termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
+    assert term.wait_until(term.in_key_mode), "no key mode after fg"
+    term.send(b"k")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(4)
+    finish(term, PAUSES - 3)
+
+
 # (how the terminal changes hands, the job shell's options, the stop the program then meets): a
 # job that would read stops with SIGTTIN, and failing that, with SIGTTIN ignored, with SIGTTOU.
 HANDS_CHANGED = [
