@@ -45,7 +45,7 @@ def has_ended(pid):
     """True once `pid` has exited: a zombie that its parent has not reaped yet, or gone."""
     try:
         return process_state(pid) == "Z"
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):  # gone before, or as, its state was read
         return True
 
 
