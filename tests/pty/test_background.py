@@ -374,10 +374,15 @@ SIGTTOU_AS_FOUND = [
     ("SIGTTOU ignored", ["--ignore", "TTOU"]),
     ("SIGTTOU blocked", ["--block", "TTOU"]),
 ]
-# How the terminal passes to another job while the program waits for a key.
-TERMINAL_LOST = ["a SIGSTOP at a pause, then bg", "another job takes the terminal at a pause",
-                 pytest.param("a stop between the first prompt and key mode, then bg",
-                              marks=pytest.mark.needs("stop_shim_file"))]
+# How the terminal passes to another job while the program waits for a key: a SIGSTOP at a
+# pause, or one before key mode, then bg; or another job takes it.
+STOPPED_AT_PAUSE, STOPPED_BEFORE_KEY_MODE, TAKEN = "stopped", "stopped before key mode", "taken"
+TERMINAL_LOST = [
+    pytest.param(STOPPED_AT_PAUSE, id="a SIGSTOP at a pause, then bg"),
+    pytest.param(TAKEN, id="another job takes the terminal at a pause"),
+    pytest.param(STOPPED_BEFORE_KEY_MODE, marks=pytest.mark.needs("stop_shim_file"),
+                 id="a stop between the first prompt and key mode, then bg"),
+]
 
 
 @pytest.mark.parametrize("shell_options", [row[1] for row in SIGTTOU_AS_FOUND],
@@ -387,22 +392,22 @@ def test_a_pause_in_the_background_stops_as_a_reader_and_changes_nothing(
         session, lost, shell_options):
     # As cat does, the program stops with SIGTTIN, the stop of a job that wants to read, leaves
     # the shell's settings alone and prints nothing; after fg the same pause takes its key.
-    if lost.startswith("a stop between"):
+    if lost == STOPPED_BEFORE_KEY_MODE:
         term = session.start_stopping_at("before:tcsetattr:1", *shell_options)
         session.answer(term)
         assert term.expect_text(PROMPT) == b""
     else:
         term = session.at_first_pause(*shell_options, env=PLAIN_SIGNALS)
-    if lost.startswith("another job"):
+    if lost == TAKEN:
         os.kill(term.process.pid, signal.SIGUSR1)
         term.expect_text(b"took\r\n")
     else:
-        if not lost.startswith("a stop between"):
+        if lost == STOPPED_AT_PAUSE:
             os.kill(term.pid, signal.SIGSTOP)
         term.expect_text(STOPPED[signal.SIGSTOP])
     shell = changed_by_the_shell(term.original)
     termios.tcsetattr(term.slave, termios.TCSANOW, shell)
-    if lost.startswith("another job"):
+    if lost == TAKEN:
         # A key wakes the program, which the terminal's echo shows.
         term.send(b"\r")
         assert term.expect_text(STOPPED[signal.SIGTTIN]) == b"\r\n"

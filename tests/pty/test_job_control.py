@@ -85,34 +85,36 @@ def test_a_stop_at_a_later_pause_takes_key_mode_at_fg_after_a_stop_in_the_backgr
     finish(term, PAUSES - 3)
 
 
-# (how the terminal changes hands, the job shell's options, the stop the program then meets): a
-# job that would read stops with SIGTTIN, and failing that, with SIGTTIN ignored, with SIGTTOU.
+# (name, how the terminal changes hands: by a SIGSTOP and bg, or another job takes it; the job
+# shell's options, the stop the program then meets): a job that would read stops with SIGTTIN,
+# and failing that, with SIGTTIN ignored, with SIGTTOU.
 HANDS_CHANGED = [
-    ("SIGSTOP, bg, a key", [], signal.SIGTTIN),
-    ("another job takes the terminal, a key", [], signal.SIGTTIN),
-    ("SIGTTIN ignored: another job takes the terminal, a key", ["--ignore", "TTIN"],
-     signal.SIGTTOU),
+    ("SIGSTOP, bg, a key", signal.SIGSTOP, [], signal.SIGTTIN),
+    ("another job takes the terminal, a key", signal.SIGUSR1, [], signal.SIGTTIN),
+    ("SIGTTIN ignored: another job takes the terminal, a key", signal.SIGUSR1,
+     ["--ignore", "TTIN"], signal.SIGTTOU),
 ]
 
 
-@pytest.mark.parametrize("how,shell_options,stop", HANDS_CHANGED,
+@pytest.mark.parametrize("by,shell_options,stop", [row[1:] for row in HANDS_CHANGED],
                          ids=[row[0] for row in HANDS_CHANGED])
-def test_nothing_is_done_from_the_background(session, how, shell_options, stop):
+def test_nothing_is_done_from_the_background(session, by, shell_options, stop):
     # At a pause the terminal changes hands without the program's knowing: a SIGSTOP and bg, or
     # another job taking the foreground. The shell then sets its own settings and a key is
     # typed; the program must stop as any job that would read its terminal, and leave the
     # shell's settings alone, then go on once it is back in the foreground.
     term = session.at_first_pause(*shell_options, env=PLAIN_SIGNALS)
-    if how.startswith("SIGSTOP"):
+    if by == signal.SIGSTOP:
         os.kill(term.pid, signal.SIGSTOP)
         term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGSTOP))
     else:
+        # The job shell's signal to take the terminal, as another job's fg would.
         os.kill(term.process.pid, signal.SIGUSR1)
         term.expect_text(b"took\r\n")
     shell = [*term.original[:6], list(term.original[6])]
     shell[6][termios.VERASE] = b"\x08"
     termios.tcsetattr(term.slave, termios.TCSANOW, shell)
-    if how.startswith("SIGSTOP"):
+    if by == signal.SIGSTOP:
         term.send(b"bg\r")
     term.send(b"\r")
     term.expect_text(b"stopped=%d\r\n" % (128 + stop))

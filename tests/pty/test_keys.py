@@ -147,14 +147,15 @@ KEYS_CUT = [("Up", b"\x1b", b"[A"), ("a Cyrillic letter", b"\xd0", b"\xb6"),
             ("F1 as SS3", b"\x1b", b"OP"), ("Alt+x", b"\x1b", b"x"),
             ("Ctrl+Right", b"\x1b[1", b";5C")]
 # How a key is cut, and the signal that cuts it.
-CUTS = {"SIGCONT": signal.SIGCONT, "SIGSTOP, the rest, SIGCONT": signal.SIGSTOP,
-        "SIGTSTP, then fg": signal.SIGTSTP}
+CUTS = [pytest.param(signal.SIGCONT, id="SIGCONT"),
+        pytest.param(signal.SIGSTOP, id="SIGSTOP, the rest, SIGCONT"),
+        pytest.param(signal.SIGTSTP, id="SIGTSTP, then fg")]
 
 
-@pytest.mark.parametrize("how", list(CUTS))
+@pytest.mark.parametrize("sig", CUTS)
 @pytest.mark.parametrize("first,rest", [key[1:] for key in KEYS_CUT],
                          ids=[key[0] for key in KEYS_CUT])
-def test_a_key_begun_before_a_signal_is_one_key(session, how, first, rest):
+def test_a_key_begun_before_a_signal_is_one_key(session, sig, first, rest):
     # The first bytes of a key, a signal 2 ms after the program has read them (and begun to
     # time the rest), the rest 3 ms after that, as over a slow link. SIGSTOP leaves the terminal
     # in key mode, and the rest comes while the program is stopped, with no shell to take the
@@ -162,12 +163,12 @@ def test_a_key_begun_before_a_signal_is_one_key(session, how, first, rest):
     # key may take; the rest comes once the program has the terminal in key mode again, and has
     # its tenth of a second afresh from then. A run in which this process came too late to act
     # within the program's tenth of a second is run again.
-    until_in_time(lambda: key_split_by(session, how, first, rest))
+    until_in_time(lambda: key_split_by(session, sig, first, rest))
 
 
-def key_split_by(session, how, first, rest):
+def key_split_by(session, sig, first, rest):
     """One run of the test above; false when this process came too late to tell."""
-    if how.startswith("SIGSTOP"):
+    if sig == signal.SIGSTOP:
         term = session.open([session.program.posl], env=dict(os.environ, **PLAIN_SIGNALS))
         term.pid = term.process.pid
         session.answer(term)
@@ -176,8 +177,8 @@ def key_split_by(session, how, first, rest):
         term = session.at_first_pause(env=PLAIN_SIGNALS)
 
     def cut():
-        os.kill(term.pid, CUTS[how])
-        if how == "SIGCONT":
+        os.kill(term.pid, sig)
+        if sig == signal.SIGCONT:
             time.sleep(0.003)
             term.send(rest)
 
@@ -189,12 +190,12 @@ def key_split_by(session, how, first, rest):
                    gap=0.002) is None:
         term.close()
         return False
-    if how.startswith("SIGSTOP"):
+    if sig == signal.SIGSTOP:
         assert term.wait_until(lambda: process_state(term.pid) == "T")
         term.send(rest)
         time.sleep(0.003)
         os.kill(term.pid, signal.SIGCONT)
-    elif how.startswith("SIGTSTP"):
+    elif sig == signal.SIGTSTP:
         term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
         assert term.settings() == term.original
         time.sleep(0.3)
