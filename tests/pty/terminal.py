@@ -72,6 +72,19 @@ def child_of(pid):
         time.sleep(0.001)
 
 
+def key_mode(settings):
+    """`settings` as key mode leaves them, the tests' one account of it: no line editing, no
+    echo, and a read that returns at once; the rest as found."""
+    keys = [*settings[:6], list(settings[6])]
+    keys[3] &= ~(termios.ICANON | termios.ECHO)
+    keys[6][termios.VMIN] = keys[6][termios.VTIME] = 0  # numbers, as tcgetattr gives them then
+    return keys
+
+
+def is_key_mode(settings):
+    return settings == key_mode(settings)
+
+
 def without(settings, flag):
     """Terminal settings with an input flag (termios.IXON and the like) cleared."""
     changed = [*settings[:6], list(settings[6])]
@@ -178,7 +191,7 @@ class Terminal:
         return True
 
     def in_key_mode(self):
-        return not self.settings()[3] & (termios.ICANON | termios.ECHO)
+        return is_key_mode(self.settings())
 
     def send(self, data):
         os.write(self.master, data)

@@ -14,14 +14,21 @@ import pytest
 
 import expected
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, on_terminal, stage
+from terminal import (LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, is_key_mode, key_mode,
+                      on_terminal, stage)
 
 
 def test_each_pause_waits_for_one_unechoed_key(session):
+    # The terminal as stty time 3 leaves it, whose reads in key mode would wait.
     term = session.start()
+    found = [*term.original[:6], list(term.original[6])]
+    found[6][termios.VTIME] = b"\x03"
+    termios.tcsetattr(term.slave, termios.TCSANOW, found)
+    found = term.settings()
     session.answer(term)
     for n in STAGE_LENGTHS[1:]:
         assert_waiting(term)
+        assert term.settings() == key_mode(found)
         term.send(b"k")
         assert term.expect_text(stage(n)) == b"\r\n"
     assert_waiting(term)
@@ -30,7 +37,7 @@ def test_each_pause_waits_for_one_unechoed_key(session):
     assert_waiting(term)
     term.send(b" ")
     assert term.expect_text(b"status=0\r\n") == b"\r\n"
-    assert term.settings() == term.original
+    assert term.settings() == found
     assert term.process.wait(timeout=LIMIT) == 0
 
 
@@ -110,7 +117,7 @@ def test_output_that_cannot_be_written_ends_the_run_with_status_1(session, typed
             try:
                 if key:
                     deadline = time.monotonic() + LIMIT
-                    while termios.tcgetattr(slave)[3] & (termios.ICANON | termios.ECHO):
+                    while not is_key_mode(termios.tcgetattr(slave)):
                         assert time.monotonic() < deadline, "no key mode at the pause"
                         time.sleep(0.005)
                     os.write(master, b"k")

@@ -60,7 +60,7 @@ int one_pause() {
 
 bool in_key_mode(int tty) {
   termios settings{};
-  return tcgetattr(tty, &settings) == 0 && (settings.c_lflag & (ECHO | ICANON)) == 0;
+  return tcgetattr(tty, &settings) == 0 && Terminal::is_key_mode(settings);
 }
 
 // The job's parent leaves at once, so nothing can stop it; the leader takes the terminal back

@@ -3,6 +3,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 
@@ -14,18 +16,48 @@ namespace {
 
 using Kind = Outcome::Kind;
 
-// Key mode: no line editing and no echo, and a read that returns at once, since the wait sleeps
-// in ppoll or pselect and a signal key may empty the queue before the read.
-constexpr tcflag_t kKeyModeFlags = ICANON | ECHO;
+// Key mode, the one place that says what it is: no line editing and no echo, and a read that
+// returns at once, since the wait sleeps in ppoll or pselect and a signal key may empty the queue
+// before the read. Each row is a field of the settings and the flags that key mode clears in it.
+struct Cleared {
+  tcflag_t termios::*field;
+  tcflag_t flags;
+};
+constexpr std::array<Cleared, 1> kCleared{{{&termios::c_lflag, ICANON | ECHO}}};
+constexpr std::array<int, 2> kZeroed{VMIN, VTIME};  // the control characters set to 0
 
 termios keys_of(termios settings) {
-  settings.c_lflag &= ~kKeyModeFlags;
-  settings.c_cc[VMIN] = 0;
-  settings.c_cc[VTIME] = 0;
+  for (const Cleared& cleared : kCleared) {
+    settings.*cleared.field &= ~cleared.flags;
+  }
+  for (const int at : kZeroed) {
+    settings.c_cc[at] = 0;
+  }
   return settings;
 }
 
+// `now` with `found`'s own where key mode sets the settings: what others changed, and the rest.
+termios others_over(termios now, const termios& found) {
+  for (const Cleared& cleared : kCleared) {
+    now.*cleared.field =
+        (now.*cleared.field & ~cleared.flags) | (found.*cleared.field & cleared.flags);
+  }
+  for (const int at : kZeroed) {
+    now.c_cc[at] = found.c_cc[at];
+  }
+  return now;
+}
+
 }  // namespace
+
+bool Terminal::is_key_mode(const termios& settings) {
+  return std::all_of(kCleared.begin(), kCleared.end(),
+                     [&](const Cleared& cleared) {
+                       return (settings.*cleared.field & cleared.flags) == 0;
+                     }) &&
+         std::all_of(kZeroed.begin(), kZeroed.end(),
+                     [&](int at) { return settings.c_cc[at] == 0; });
+}
 
 // True also when it cannot say (not the controlling terminal, or hung up): the act then tells.
 bool Terminal::owned() const {
@@ -90,7 +122,7 @@ bool Terminal::key_mode_intact() const {
   if (on_ == 0 || tcgetattr(fd_, &now) != 0) {
     return true;
   }
-  return (now.c_lflag & kKeyModeFlags) == 0 && now.c_cc[VMIN] == 0 && now.c_cc[VTIME] == 0;
+  return is_key_mode(now);
 }
 
 void Terminal::resume_key_mode() {
@@ -99,11 +131,7 @@ void Terminal::resume_key_mode() {
   if (entries_ != 0 && owned() && tcgetattr(fd_, &now) == 0) {
     if (on_ != 0) {
       // Stopped in key mode: what key mode sets is still the program's own.
-      termios kept = now;
-      kept.c_lflag = (now.c_lflag & ~kKeyModeFlags) | (saved().c_lflag & kKeyModeFlags);
-      kept.c_cc[VMIN] = saved().c_cc[VMIN];
-      kept.c_cc[VTIME] = saved().c_cc[VTIME];
-      save(kept);
+      save(others_over(now, saved()));
     } else {
       save(now);
       on_ = 1;

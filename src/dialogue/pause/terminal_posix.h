@@ -17,6 +17,9 @@ class Terminal {
  public:
   explicit Terminal(int fd) : fd_(fd) {}
 
+  // Whether `settings` are in key mode: setting it would change nothing.
+  [[nodiscard]] static bool is_key_mode(const termios& settings);
+
   [[nodiscard]] int fd() const { return fd_; }
 
   // Saves the settings and puts the terminal in key mode, changing nothing when that fails.
