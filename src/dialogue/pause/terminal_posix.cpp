@@ -20,8 +20,8 @@ using Kind = Outcome::Kind;
 // returns at once, since the wait sleeps in ppoll or pselect and a signal key may empty the queue
 // before the read. Each row is a field of the settings and the flags that key mode clears in it.
 struct Cleared {
-  tcflag_t termios::*field;
-  tcflag_t flags;
+  tcflag_t termios::*field = nullptr;
+  tcflag_t flags = 0;
 };
 constexpr std::array<Cleared, 1> kCleared{{{&termios::c_lflag, ICANON | ECHO}}};
 constexpr std::array<int, 2> kZeroed{VMIN, VTIME};  // the control characters set to 0
