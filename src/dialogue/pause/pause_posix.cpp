@@ -172,7 +172,7 @@ void KeyReader::give_terminal_back() {
   }
 }
 
-Pauses::Pauses() = default;
+Pauses::Pauses(std::string prompt) : prompt_(std::move(prompt)) {}
 
 Pauses::~Pauses() {
   if (reader_) {
@@ -181,7 +181,7 @@ Pauses::~Pauses() {
 }
 
 bool Pauses::wait_for_key() {
-  std::cout << "Press any key to continue . . ." << std::flush;
+  std::cout << prompt_ << std::flush;
   // Nobody sees a prompt that could not be written, so nobody would press the key.
   if (!std::cout) {
     return false;
@@ -199,4 +199,4 @@ bool Pauses::wait_for_key() {
   return static_cast<bool>(std::cout);
 }
 
-void keep_own_console_open() {}
+void keep_own_console_open(const std::string& /*prompt*/) {}

@@ -1,0 +1,174 @@
+#include "dialogue/dialogue.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "dialogue/answers.h"
+#include "dialogue/console.h"
+#include "dialogue/line_break.h"
+#include "dialogue/pause/pause.h"
+#include "dialogue/texts.h"
+#include "sequence/inv_posl.h"
+
+namespace {
+
+constexpr std::string::size_type kMinLength = 50;
+
+// The dialogue's output: lines on standard output, broken to fit a terminal, and what the user
+// is told on standard error, each in the user's language.
+class Output {
+ public:
+  Output(Language language, std::size_t columns) : language_(language), columns_(columns) {}
+
+  const char* text(const char* untranslated) const { return translated(language_, untranslated); }
+
+  // Writes `text` as a line of its own, flushed; false when standard output could not take it.
+  bool line(std::string_view text) {
+    if (write_text(Stream::kOut, broken_to_fit(text, columns_) + "\n")) {
+      return true;
+    }
+    error_ = errno;
+    return false;
+  }
+
+  // Tells the user `untranslated`, filled with `value`, on a line of standard error.
+  void tell(const char* untranslated, std::string_view value = {}) const {
+    static_cast<void>(write_text(Stream::kErr, filled(text(untranslated), {value}) + "\n"));
+  }
+
+  // Says that output was lost, with the reason; a pause's prompt that failed left its errno.
+  int lost() const { return output_lost(language_, error_ != 0 ? error_ : errno); }
+
+ private:
+  Language language_;
+  std::size_t columns_;
+  int error_ = 0;  // errno of the write that failed
+};
+
+// The answers on standard input.
+class Input {
+ public:
+  explicit Input(const Output& output) : output_(output) {}
+
+  // Reads the first answer: a 16-bit number, or what cannot be one, whose line is then skipped
+  // so that the next answer comes from what follows.
+  StartRead start() {
+    errno = 0;
+    if (!(std::cin >> std::ws) || std::cin.eof()) {
+      tell_failure();
+      std::cin.clear();
+      return {StartRead::Kind::kEnded, 0};
+    }
+    std::int16_t number = 0;
+    if (std::cin >> number) {
+      return {StartRead::Kind::kNumber, number};
+    }
+    std::cin.clear();
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return {StartRead::Kind::kNotNumber, 0};
+  }
+
+  // Reads the first character of the second answer, after white space: in UTF-8 all its bytes,
+  // so that a Cyrillic letter is one; "" at the end of input.
+  std::string character(bool utf8) {
+    errno = 0;
+    char first = 0;
+    if (!(std::cin >> first)) {
+      tell_failure();
+      return "";
+    }
+    std::string read(1, first);
+    const std::size_t size = character_size(static_cast<unsigned char>(first), utf8);
+    while (read.size() < size && (std::cin.peek() & 0xc0) == 0x80) {
+      read += static_cast<char>(std::cin.get());
+    }
+    return read;
+  }
+
+ private:
+  // Tells why reading failed, once: what input has left is then its end.
+  void tell_failure() {
+    if (std::ferror(stdin) != 0 && !told_) {
+      told_ = true;
+      output_.tell(texts::kNotRead, std::strerror(errno != 0 ? errno : EIO));
+    }
+  }
+
+  const Output& output_;
+  bool told_ = false;
+};
+
+// The sequence's start, asked for unless the options gave it; false when output failed.
+bool take_start(const Options& options, Output& output, Input& input, std::string& start) {
+  if (options.start) {
+    start = *options.start;
+    return true;
+  }
+  if (!output.line(output.text(texts::kStartQuestion))) {
+    return false;
+  }
+  const StartAnswer answer = start_answer(input.start());
+  start = answer.start;
+  if (answer.told != Told::kNothing) {
+    output.tell(answer.told == Told::kEnded ? texts::kStartEnded : texts::kStartNotNamed, start);
+  }
+  return true;
+}
+
+// Whether the stages are shown, asked for unless the options said; false when output failed.
+bool take_stages(const Options& options, Output& output, Input& input, Language language,
+                 bool& stages) {
+  if (options.stages) {
+    stages = *options.stages;
+    return true;
+  }
+  if (!output.line(output.text(texts::kStagesQuestion))) {
+    return false;
+  }
+  const StagesAnswer answer =
+      stages_answer(input.character(language == Language::kRussian), language);
+  stages = answer.stages;
+  if (answer.told != Told::kNothing) {
+    output.tell(answer.told == Told::kEnded ? texts::kStagesEnded : texts::kStagesNotNamed);
+  }
+  return true;
+}
+
+}  // namespace
+
+int output_lost(Language language, int error) {
+  const char* text = translated(language, error != 0 ? texts::kNotWrittenBecause : texts::kNotWritten);
+  static_cast<void>(write_text(Stream::kErr, filled(text, {std::strerror(error)}) + "\n"));
+  return 1;
+}
+
+int hold_dialogue(const Options& options, Language language) {
+  Output output(language, output_columns());
+  Input input(output);
+  Pauses pauses(output.text(texts::kPrompt));
+  const auto pause = [&]() { return !options.pause || pauses.wait_for_key(); };
+  std::string posl;
+  bool show_stages = false;
+  if (!output.line(output.text(texts::kExercise)) || !take_start(options, output, input, posl) ||
+      !take_stages(options, output, input, language, show_stages)) {
+    return output.lost();
+  }
+  while (posl.size() < kMinLength) {
+    if (show_stages) {
+      if (!output.line(output.text(texts::kStageLength) + std::to_string(posl.size())) ||
+          !output.line(posl) || !pause()) {
+        return output.lost();
+      }
+    }
+    posl += inv_posl(posl);
+  }
+  return output.line(output.text(texts::kResultHeading)) && output.line(posl) && pause()
+             ? 0
+             : output.lost();
+}
