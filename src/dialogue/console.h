@@ -2,6 +2,7 @@
 #define POSL_DIALOGUE_CONSOLE_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "dialogue/catalogue.h"
@@ -26,5 +27,12 @@ enum class Stream : unsigned char { kOut, kErr };
 // Writes `text`, UTF-8, whole and flushed to standard output or error; false, with errno saying
 // why, when it could not. A console of Windows gets it as Unicode.
 bool write_text(Stream stream, std::string_view text);
+
+// Whether standard input's text is UTF-8 for a user who reads a translation: the locale's on
+// POSIX hosts; on Windows a file's, but not a console's, which gives its code page's bytes.
+bool input_is_utf8();
+
+// The bytes of one character of standard input, for a user who reads a translation, as UTF-8.
+std::string input_as_utf8(const std::string& bytes);
 
 #endif  // POSL_DIALOGUE_CONSOLE_H_

@@ -45,3 +45,7 @@ bool write_text(Stream stream, std::string_view text) {
   out << text << std::flush;
   return static_cast<bool>(out);
 }
+
+bool input_is_utf8() { return true; }
+
+std::string input_as_utf8(const std::string& bytes) { return bytes; }

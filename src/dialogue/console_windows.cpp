@@ -69,3 +69,28 @@ bool write_text(Stream stream, std::string_view text) {
   }
   return static_cast<bool>(out);
 }
+
+bool input_is_utf8() { return !is_console(GetStdHandle(STD_INPUT_HANDLE)); }
+
+std::string input_as_utf8(const std::string& bytes) {
+  if (input_is_utf8()) {
+    return bytes;
+  }
+  const int size = static_cast<int>(bytes.size());
+  const UINT code_page = GetConsoleCP();
+  const int wide_size = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
+  if (wide_size <= 0) {
+    return bytes;
+  }
+  std::wstring wide(static_cast<std::wstring::size_type>(wide_size), L'\0');
+  static_cast<void>(MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), wide_size));
+  const int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0,
+                                            nullptr, nullptr);
+  if (utf8_size <= 0) {
+    return bytes;
+  }
+  std::string utf8(static_cast<std::string::size_type>(utf8_size), '\0');
+  static_cast<void>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(),
+                                        utf8_size, nullptr, nullptr));
+  return utf8;
+}

@@ -54,7 +54,7 @@ class Output {
 // The answers on standard input.
 class Input {
  public:
-  explicit Input(const Output& output) : output_(output) {}
+  Input(const Output& output, Language language) : output_(output), language_(language) {}
 
   // Reads the first answer: a 16-bit number, or what cannot be one, whose line is then skipped
   // so that the next answer comes from what follows.
@@ -74,9 +74,11 @@ class Input {
     return {StartRead::Kind::kNotNumber, 0};
   }
 
-  // Reads the first character of the second answer, after white space: in UTF-8 all its bytes,
-  // so that a Cyrillic letter is one; "" at the end of input.
-  std::string character(bool utf8) {
+  // Reads the first character of the second answer, after white space, as UTF-8: for a reader of
+  // a translation all its bytes, so that a Cyrillic letter is one; "" at the end of input.
+  std::string character() {
+    const bool translated = language_ != Language::kUntranslated;
+    const bool utf8 = translated && input_is_utf8();
     errno = 0;
     char first = 0;
     if (!(std::cin >> first)) {
@@ -88,7 +90,7 @@ class Input {
     while (read.size() < size && (std::cin.peek() & 0xc0) == 0x80) {
       read += static_cast<char>(std::cin.get());
     }
-    return read;
+    return translated ? input_as_utf8(read) : read;
   }
 
  private:
@@ -101,6 +103,7 @@ class Input {
   }
 
   const Output& output_;
+  Language language_;
   bool told_ = false;
 };
 
@@ -132,7 +135,7 @@ bool take_stages(const Options& options, Output& output, Input& input, Language 
     return false;
   }
   const StagesAnswer answer =
-      stages_answer(input.character(language == Language::kRussian), language);
+      stages_answer(input.character(), language);
   stages = answer.stages;
   if (answer.told != Told::kNothing) {
     output.tell(answer.told == Told::kEnded ? texts::kStagesEnded : texts::kStagesNotNamed);
@@ -150,7 +153,7 @@ int output_lost(Language language, int error) {
 
 int hold_dialogue(const Options& options, Language language) {
   Output output(language, output_columns());
-  Input input(output);
+  Input input(output, language);
   Pauses pauses(output.text(texts::kPrompt));
   const auto pause = [&]() { return !options.pause || pauses.wait_for_key(); };
   std::string posl;
