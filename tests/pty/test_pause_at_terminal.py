@@ -1,5 +1,6 @@
 """Each pause at a terminal: one key, unechoed; output redirected to a file; Ctrl-C; a terminal
 that is not the controlling one; output that cannot be written."""
+import errno
 import fcntl
 import os
 import resource
@@ -13,7 +14,8 @@ import pytest
 
 import expected
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, stage
+from terminal import (LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, stage,
+                      without_locale)
 
 
 def test_each_pause_waits_for_one_unechoed_key(session):
@@ -94,7 +96,7 @@ def test_output_that_cannot_be_written_ends_the_run_with_status_1(session, typed
             os.write(master, typed)
             posl = subprocess.Popen([session.program.posl], stdin=slave, stdout=out,
                                     stderr=subprocess.PIPE, start_new_session=True,
-                                    preexec_fn=limit_the_file)
+                                    preexec_fn=limit_the_file, env=without_locale())
             try:
                 if key:
                     deadline = time.monotonic() + LIMIT
@@ -107,7 +109,7 @@ def test_output_that_cannot_be_written_ends_the_run_with_status_1(session, typed
                 posl.kill()
             out.seek(0)
             assert out.read() == room
-        assert err == expected.NOT_WRITTEN.encode()
+        assert err == expected.not_written(os.strerror(errno.EFBIG)).encode()
         assert posl.returncode == 1
         assert termios.tcgetattr(slave) == original
     finally:

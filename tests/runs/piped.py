@@ -30,6 +30,14 @@ def in_locale(locales, **names):
     return dict(env, LOCPATH=locales, **names) if locales else dict(env, **names)
 
 
+def text(output):
+    """What a run printed, as UTF-8, or else byte for byte as Latin-1."""
+    try:
+        return output.decode("utf-8")
+    except UnicodeDecodeError:
+        return output.decode("latin-1")
+
+
 def reason(error, env):
     """The C library's text for the errno `error`, in the locale of the environment `env`."""
     return subprocess.run(
@@ -65,13 +73,11 @@ class Posl:
         """Runs it with `args`, writing `given` to a pipe on its standard input and closing it,
         unless `stdin` is CLOSED or DEV_NULL, or LEFT_OPEN, which holds the pipe open to the end,
         or a path, which it reads; its standard output is a file unless `stdout` is DEV_FULL or
-        UNREAD_PIPE; its environment `env`, by default in the C locale. Its output is read as
-        UTF-8 when the environment names a locale of UTF-8, else as Latin-1. Output goes to
+        UNREAD_PIPE; its environment `env`, by default in the C locale. Output goes to
         files, not pipes, so that a helper the program leaves running (Wine's server) cannot hold
         them open. subprocess starts it with SIGPIPE
         at its default, whatever the test runner does with it."""
         env = env or self.env()
-        encoding = "utf-8" if "UTF-8" in env.get("LC_ALL", "") else "latin-1"
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
                 _standard_output(stdout, out) as to, _standard_input(stdin) as source:
             process = subprocess.Popen(
@@ -91,8 +97,8 @@ class Posl:
                 raise AssertionError(f"{self.program} did not end within {LIMIT} s")
             out.seek(0)
             err.seek(0)
-            return Run(self.native(out.read().decode(encoding)),
-                       self.native(err.read().decode(encoding)), process.returncode)
+            return Run(self.native(text(out.read())), self.native(text(err.read())),
+                       process.returncode)
 
 
 @contextlib.contextmanager
