@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr unsigned char kPastAscii = 0x80;
+
 HANDLE handle_of(Stream stream) {
   return GetStdHandle(stream == Stream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
@@ -46,8 +48,8 @@ std::size_t output_columns() {
 bool write_text(Stream stream, std::string_view text) {
   std::ostream& out = stream == Stream::kOut ? std::cout : std::cerr;
   const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  const HANDLE handle = handle_of(stream);
+                                 [](char c) { return static_cast<unsigned char>(c) < kPastAscii; });
+  HANDLE handle = handle_of(stream);
   errno = 0;
   if (ascii || !is_console(handle)) {
     out << text << std::flush;

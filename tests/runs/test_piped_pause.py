@@ -134,5 +134,7 @@ def test_output_lost_at_the_last_pause_is_said_with_status_1(piped, err):
     piped.process.stdin.flush()
     assert piped.process.wait(timeout=60) == 1
     err.seek(0)
+    # Windows's C runtime names a write to a pipe that nobody reads EINVAL (ERROR_NO_DATA).
+    broken = errno.EINVAL if piped.posl.windows else errno.EPIPE
     assert piped.posl.native(err.read().decode("latin-1")) == not_written(
-        reason(errno.EPIPE, piped.posl.env()))
+        reason(broken, piped.posl.env()))

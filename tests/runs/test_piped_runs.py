@@ -116,6 +116,14 @@ def test_a_reader_of_no_catalogue_gets_the_untranslated_texts_byte_for_byte(posl
 
 
 @NEEDS_LOCALES
+@pytest.mark.needs("windows")
+@pytest.mark.parametrize("names", RUSSIAN_LOCALES)
+def test_on_windows_output_that_is_no_console_keeps_the_untranslated_texts(posl, names):
+    assert posl.run(b"5\nx\n", env=posl.env(**names)) == (
+        transcript("5", False), told("5", NOT_NAMED, NOT_NAMED), 0)
+
+
+@NEEDS_LOCALES
 @pytest.mark.unless("windows")
 @pytest.mark.parametrize("names", RUSSIAN_LOCALES)
 def test_a_russian_reader_gets_the_whole_run_in_cyrillic(posl, names):
