@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a language's catalogue into the program: from the .mo file that msgfmt --check made
-of po/LANGUAGE.po, a C++ file that defines catalogue::kLanguage (kRu for ru), every text and its translation
-sorted by the text, as catalogue.h declares it; so that the program needs no file beside it.
+of po/LANGUAGE.po, a C++ file that defines catalogue::kLanguage (kRu for ru), every text and its
+translation sorted by the text's bytes, as catalogue.h declares it; so that the program needs no
+file beside it.
 
     tools/po_table.py ru ru.mo catalogue_ru.cpp
 """

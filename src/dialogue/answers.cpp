@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "dialogue/utf8.h"
+
 StartAnswer start_answer(StartRead read) {
   switch (read.kind) {
     case StartRead::Kind::kNumber:
@@ -35,8 +37,8 @@ StagesAnswer stages_answer(std::string_view character, Language language) {
 }
 
 std::size_t character_size(unsigned char lead, bool utf8) {
-  if (!utf8 || lead < 0xc2 || lead > 0xf4) {
+  if (!utf8 || lead < utf8::kLeadOfTwo || lead > utf8::kLastLead) {
     return 1;
   }
-  return lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+  return lead < utf8::kLeadOfThree ? 2 : lead < utf8::kLeadOfFour ? 3 : 4;
 }

@@ -9,8 +9,8 @@ const char* translated(Language language, const char* text) {
   }
   const catalogue::Table& table = catalogue::kRu;
   const catalogue::Entry* end = table.entries + table.size;
-  const catalogue::Entry* found =
-      std::lower_bound(table.entries, end, text, [](const catalogue::Entry& entry, const char* key) {
+  const catalogue::Entry* found = std::lower_bound(
+      table.entries, end, text, [](const catalogue::Entry& entry, const char* key) {
         return std::strcmp(entry.text, key) < 0;
       });
   return found != end && std::strcmp(found->text, text) == 0 ? found->translation : text;

@@ -86,13 +86,13 @@ std::string input_as_utf8(const std::string& bytes) {
   }
   std::wstring wide(static_cast<std::wstring::size_type>(wide_size), L'\0');
   static_cast<void>(MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), wide_size));
-  const int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0,
-                                            nullptr, nullptr);
+  const int utf8_size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
   if (utf8_size <= 0) {
     return bytes;
   }
   std::string utf8(static_cast<std::string::size_type>(utf8_size), '\0');
-  static_cast<void>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(),
-                                        utf8_size, nullptr, nullptr));
+  static_cast<void>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size,
+                                        nullptr, nullptr));
   return utf8;
 }

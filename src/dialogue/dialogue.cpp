@@ -14,6 +14,7 @@
 #include "dialogue/line_break.h"
 #include "dialogue/pause/pause.h"
 #include "dialogue/texts.h"
+#include "dialogue/utf8.h"
 #include "sequence/inv_posl.h"
 
 namespace {
@@ -43,7 +44,7 @@ class Output {
   }
 
   // Says that output was lost, with the reason; a pause's prompt that failed left its errno.
-  int lost() const { return output_lost(language_, error_ != 0 ? error_ : errno); }
+  [[nodiscard]] int lost() const { return output_lost(language_, error_ != 0 ? error_ : errno); }
 
  private:
   Language language_;
@@ -77,8 +78,8 @@ class Input {
   // Reads the first character of the second answer, after white space, as UTF-8: for a reader of
   // a translation all its bytes, so that a Cyrillic letter is one; "" at the end of input.
   std::string character() {
-    const bool translated = language_ != Language::kUntranslated;
-    const bool utf8 = translated && input_is_utf8();
+    const bool for_translation = language_ != Language::kUntranslated;
+    const bool whole = for_translation && input_is_utf8();
     errno = 0;
     char first = 0;
     if (!(std::cin >> first)) {
@@ -86,11 +87,12 @@ class Input {
       return "";
     }
     std::string read(1, first);
-    const std::size_t size = character_size(static_cast<unsigned char>(first), utf8);
-    while (read.size() < size && (std::cin.peek() & 0xc0) == 0x80) {
+    const std::size_t size = character_size(static_cast<unsigned char>(first), whole);
+    while (read.size() < size && std::cin.peek() != EOF &&
+           utf8::follows(static_cast<unsigned>(std::cin.peek()))) {
       read += static_cast<char>(std::cin.get());
     }
-    return translated ? input_as_utf8(read) : read;
+    return for_translation ? input_as_utf8(read) : read;
   }
 
  private:
@@ -134,8 +136,7 @@ bool take_stages(const Options& options, Output& output, Input& input, Language 
   if (!output.line(output.text(texts::kStagesQuestion))) {
     return false;
   }
-  const StagesAnswer answer =
-      stages_answer(input.character(), language);
+  const StagesAnswer answer = stages_answer(input.character(), language);
   stages = answer.stages;
   if (answer.told != Told::kNothing) {
     output.tell(answer.told == Told::kEnded ? texts::kStagesEnded : texts::kStagesNotNamed);
@@ -146,7 +147,8 @@ bool take_stages(const Options& options, Output& output, Input& input, Language 
 }  // namespace
 
 int output_lost(Language language, int error) {
-  const char* text = translated(language, error != 0 ? texts::kNotWrittenBecause : texts::kNotWritten);
+  const char* text =
+      translated(language, error != 0 ? texts::kNotWrittenBecause : texts::kNotWritten);
   static_cast<void>(write_text(Stream::kErr, filled(text, {std::strerror(error)}) + "\n"));
   return 1;
 }

@@ -59,8 +59,9 @@ Language first_catalogued(std::string_view list) {
 }  // namespace
 
 Language language_for(const LocaleNames& names, std::string_view codeset) {
-  const std::string_view messages =
-      !names.all.empty() ? names.all : !names.messages.empty() ? names.messages : names.lang;
+  const std::string_view messages = !names.all.empty()        ? names.all
+                                    : !names.messages.empty() ? names.messages
+                                                              : names.lang;
   if (is_c_locale(messages) || !is_utf8(codeset)) {
     return Language::kUntranslated;
   }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "dialogue/utf8.h"
+
 namespace {
 
 // The columns of UTF-8 text: its bytes but those that continue a character.
 std::size_t columns(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xc0U) != 0x80U;
+    return !utf8::follows(static_cast<unsigned char>(c));
   }));
 }
 

@@ -1,6 +1,7 @@
 #include "dialogue/options.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -47,6 +48,52 @@ bool is_digit(const std::string& value) {
   return value.size() == 1 && value[0] >= '0' && value[0] <= '9';
 }
 
+// Whether `arg` is an option to look up: a long one, or -h.
+bool is_option(const std::string& arg) {
+  return arg.size() >= 2 && arg[0] == '-' && (arg[1] == '-' || arg == "-h");
+}
+
+// Takes `option`, given as args[at] with its value after `equals` (npos when none), into
+// `options`, moving `at` past a value that the next argument gives; a refusal when it cannot.
+std::optional<Options> take(const LongOption& option, const std::vector<std::string>& args,
+                            std::vector<std::string>::size_type& at, std::string::size_type equals,
+                            bool taken, Options& options) {
+  const std::string& arg = args[at];
+  if (equals != std::string::npos && !option.takes_value) {
+    return refusal(Options::Action::kRefuse, arg);
+  }
+  switch (option.option) {
+    case Long::kHelp:
+    case Long::kVersion:
+      if (taken) {
+        return refusal(Options::Action::kRefuse, arg);
+      }
+      options.action =
+          option.option == Long::kHelp ? Options::Action::kHelp : Options::Action::kVersion;
+      break;
+    case Long::kStart: {
+      const bool apart = equals == std::string::npos;
+      if (apart && at + 1 == args.size()) {
+        return refusal(Options::Action::kNeedsValue, arg);
+      }
+      const std::string value = apart ? args[++at] : arg.substr(equals + 1);
+      if (!is_digit(value)) {
+        return refusal(Options::Action::kRefuse, apart ? value : arg);
+      }
+      options.start = value;
+      break;
+    }
+    case Long::kStages:
+    case Long::kNoStages:
+      options.stages = option.option == Long::kStages;
+      break;
+    case Long::kNoPause:
+      options.pause = false;
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
@@ -59,55 +106,24 @@ Options parse_options(const std::vector<std::string>& args) {
       options_ended = true;
       continue;
     }
+    // What follows --help or --version, like an operand, cannot stand.
     const bool alone_so_far = options.action == Options::Action::kRun;
-    if (options_ended || !alone_so_far || arg.size() < 2 || arg[0] != '-' ||
-        (arg[1] != '-' && arg != "-h")) {
+    if (options_ended || !alone_so_far || !is_option(arg)) {
       return refusal(Options::Action::kRefuse, arg);
     }
     const std::string::size_type equals = arg.find('=');
     const std::vector<const LongOption*> found =
         arg == "-h" ? named("help") : named(std::string_view(arg).substr(2, equals - 2));
-    if (found.empty()) {
-      return refusal(Options::Action::kRefuse, arg);
-    }
-    if (found.size() > 1) {
-      Options ambiguous = refusal(Options::Action::kAmbiguous, arg);
+    if (found.size() != 1) {
+      Options refused =
+          refusal(found.empty() ? Options::Action::kRefuse : Options::Action::kAmbiguous, arg);
       for (const LongOption* option : found) {
-        ambiguous.candidates.push_back("--" + std::string(option->name));
+        refused.candidates.push_back("--" + std::string(option->name));
       }
-      return ambiguous;
+      return refused;
     }
-    const LongOption& option = *found.front();
-    if (equals != std::string::npos && !option.takes_value) {
-      return refusal(Options::Action::kRefuse, arg);
-    }
-    switch (option.option) {
-      case Long::kHelp:
-      case Long::kVersion:
-        if (taken) {
-          return refusal(Options::Action::kRefuse, arg);
-        }
-        options.action =
-            option.option == Long::kHelp ? Options::Action::kHelp : Options::Action::kVersion;
-        break;
-      case Long::kStart: {
-        if (equals == std::string::npos && at + 1 == args.size()) {
-          return refusal(Options::Action::kNeedsValue, arg);
-        }
-        const std::string value = equals == std::string::npos ? args[++at] : arg.substr(equals + 1);
-        if (!is_digit(value)) {
-          return refusal(Options::Action::kRefuse, equals == std::string::npos ? value : arg);
-        }
-        options.start = value;
-        break;
-      }
-      case Long::kStages:
-      case Long::kNoStages:
-        options.stages = option.option == Long::kStages;
-        break;
-      case Long::kNoPause:
-        options.pause = false;
-        break;
+    if (std::optional<Options> refused = take(*found.front(), args, at, equals, taken, options)) {
+      return *refused;
     }
     taken = true;
   }

@@ -43,6 +43,7 @@ CASES = [
     (["--version", "--help"], "", refused("--help"), 2),
     (["x", "--help"], "", refused("x"), 2),
     (["--stages", "--help"], "", refused("--help"), 2),
+    (["--help", "--stages"], "", refused("--stages"), 2),
     (["--s"], "", ambiguous("--s", ["--start", "--stages"]), 2),
     (["--sta=1"], "", ambiguous("--sta=1", ["--start", "--stages"]), 2),
     (["--no-"], "", ambiguous("--no-", ["--no-stages", "--no-pause"]), 2),
@@ -83,7 +84,7 @@ ANSWERED = [
 @pytest.mark.parametrize("args,given,start,stages,asked,paused", [row[1:] for row in ANSWERED],
                          ids=[row[0] for row in ANSWERED])
 def test_an_answer_given_as_an_option_is_not_asked(posl, args, given, start, stages, asked,
-                                                    paused):
+                                                   paused):
     assert posl.run(given, args) == (
         transcript(start, stages, asked=asked, paused=paused), "", 0)
 

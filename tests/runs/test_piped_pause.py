@@ -40,7 +40,8 @@ class Piped:
         self.posl = posl
         # A write to a closed pipe fails, as under Wine, rather than ending the program.
         self.process = subprocess.Popen(
-            [posl.program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err, env=posl.env(),
+            [posl.program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err,
+            env=posl.env(),
             preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
         os.set_blocking(self.process.stdout.fileno(), False)
         self.printed = b""

@@ -67,8 +67,8 @@ TEST(Answers, ACharacterOfUtf8HasTheBytesItsFirstSays) {
     std::size_t size;
   };
   const std::vector<Case> cases = {
-      {'y', true, 1},  {0x7f, true, 1}, {0x80, true, 1}, {0xc1, true, 1}, {0xc2, true, 2},
-      {0xd0, true, 2}, {0xdf, true, 2}, {0xe0, true, 3}, {0xef, true, 3}, {0xf0, true, 4},
+      {'y', true, 1},  {0x7f, true, 1}, {0x80, true, 1}, {0xc1, true, 1},  {0xc2, true, 2},
+      {0xd0, true, 2}, {0xdf, true, 2}, {0xe0, true, 3}, {0xef, true, 3},  {0xf0, true, 4},
       {0xf4, true, 4}, {0xf5, true, 1}, {0xff, true, 1}, {0xd0, false, 1}, {0xf0, false, 1},
   };
   for (const Case& c : cases) {

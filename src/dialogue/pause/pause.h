@@ -33,9 +33,9 @@ class Pauses {
 };
 
 // On Windows, when the program is alone on a console made for it (started by a drop on posl.exe
-// or a double-click), waits for a key as a pause with `prompt` does, so that the window does not close before
-// what was printed can be read; does nothing with redirected input, when another program (such as
-// the command prompt) shares the console, or on other hosts.
+// or a double-click), waits for a key as a pause with `prompt` does, so that the window does not
+// close before what was printed can be read; does nothing with redirected input, when another
+// program (such as the command prompt) shares the console, or on other hosts.
 void keep_own_console_open(const std::string& prompt);
 
 #endif  // POSL_DIALOGUE_PAUSE_PAUSE_H_
