@@ -1,6 +1,6 @@
 set(POSL_SKIP_TESTS "" CACHE STRING
     "What the tests are to do without: a list of windows, valgrind, clang-tidy, cppcheck, \
-shellcheck, flake8, benchmark, man, port, locales")
+shellcheck, flake8, benchmark, man, port")
 
 # Sets skip_<need> to whether the tests that need `need` are left out: when POSL_SKIP_TESTS names
 # it, or when `found` is false, for the reason `why`, which says how to have them. They are then
