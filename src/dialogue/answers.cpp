@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
+#include "dialogue/catalogue.h"
 #include "dialogue/utf8.h"
 
 StartAnswer start_answer(StartRead read) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 const char* translated(Language language, const char* text) {
   if (language != Language::kRussian) {

@@ -1,4 +1,5 @@
 #include <langinfo.h>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): LC_MESSAGES is POSIX's, not C's
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -6,7 +7,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <string_view>
 
+#include "dialogue/catalogue.h"
 #include "dialogue/console.h"
 #include "dialogue/language.h"
 

@@ -10,8 +10,10 @@
 #include <string_view>
 
 #include "dialogue/answers.h"
+#include "dialogue/catalogue.h"
 #include "dialogue/console.h"
 #include "dialogue/line_break.h"
+#include "dialogue/options.h"
 #include "dialogue/pause/pause.h"
 #include "dialogue/texts.h"
 #include "dialogue/utf8.h"

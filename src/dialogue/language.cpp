@@ -1,8 +1,10 @@
 #include "dialogue/language.h"
 
+#include "dialogue/catalogue.h"
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include "dialogue/line_break.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "dialogue/utf8.h"
 
