@@ -14,13 +14,13 @@ enum class Told : unsigned char { kNothing, kNotNamed, kEnded };
 
 // What was read for the first question.
 struct StartRead {
-  enum class Kind : unsigned char { kNumber, kNotNumber, kEnded } kind;
-  std::int16_t number;  // for kNumber
+  enum class Kind : unsigned char { kNumber, kNotNumber, kEnded } kind = Kind::kEnded;
+  std::int16_t number = 0;  // for kNumber
 };
 
 struct StartAnswer {
   std::string start;  // the text that starts the sequence
-  Told told;
+  Told told = Told::kNothing;
 };
 
 // A number starts the sequence with its decimal text, anything else with 0; the question names 0
@@ -28,8 +28,8 @@ struct StartAnswer {
 StartAnswer start_answer(StartRead read);
 
 struct StagesAnswer {
-  bool stages;
-  Told told;
+  bool stages = false;
+  Told told = Told::kNothing;
 };
 
 // `character`, the answer's first character after white space ("" when input ended), shows the

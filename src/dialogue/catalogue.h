@@ -13,14 +13,14 @@ enum class Language : unsigned char { kUntranslated, kRussian };
 namespace catalogue {
 
 struct Entry {
-  const char* text;
-  const char* translation;
+  const char* text = nullptr;
+  const char* translation = nullptr;
 };
 
 // A language's translations, sorted by the text's bytes.
 struct Table {
-  const Entry* entries;
-  std::size_t size;
+  const Entry* entries = nullptr;
+  std::size_t size = 0;
 };
 
 // From po/ru.po, made into the program at build time by tools/po_table.py.

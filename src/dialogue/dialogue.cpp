@@ -29,7 +29,9 @@ class Output {
  public:
   Output(Language language, std::size_t columns) : language_(language), columns_(columns) {}
 
-  const char* text(const char* untranslated) const { return translated(language_, untranslated); }
+  const char* translation(const char* untranslated) const {
+    return translated(language_, untranslated);
+  }
 
   // Writes `text` as a line of its own, flushed; false when standard output could not take it.
   bool line(std::string_view text) {
@@ -42,7 +44,7 @@ class Output {
 
   // Tells the user `untranslated`, filled with `value`, on a line of standard error.
   void tell(const char* untranslated, std::string_view value = {}) const {
-    static_cast<void>(write_text(Stream::kErr, filled(text(untranslated), {value}) + "\n"));
+    static_cast<void>(write_text(Stream::kErr, filled(translation(untranslated), {value}) + "\n"));
   }
 
   // Says that output was lost, with the reason; a pause's prompt that failed left its errno.
@@ -117,7 +119,7 @@ bool take_start(const Options& options, Output& output, Input& input, std::strin
     start = *options.start;
     return true;
   }
-  if (!output.line(output.text(texts::kStartQuestion))) {
+  if (!output.line(output.translation(texts::kStartQuestion))) {
     return false;
   }
   const StartAnswer answer = start_answer(input.start());
@@ -135,7 +137,7 @@ bool take_stages(const Options& options, Output& output, Input& input, Language 
     stages = *options.stages;
     return true;
   }
-  if (!output.line(output.text(texts::kStagesQuestion))) {
+  if (!output.line(output.translation(texts::kStagesQuestion))) {
     return false;
   }
   const StagesAnswer answer = stages_answer(input.character(), language);
@@ -158,24 +160,25 @@ int output_lost(Language language, int error) {
 int hold_dialogue(const Options& options, Language language) {
   Output output(language, output_columns());
   Input input(output, language);
-  Pauses pauses(output.text(texts::kPrompt));
+  Pauses pauses(output.translation(texts::kPrompt));
   const auto pause = [&]() { return !options.pause || pauses.wait_for_key(); };
   std::string posl;
   bool show_stages = false;
-  if (!output.line(output.text(texts::kExercise)) || !take_start(options, output, input, posl) ||
+  if (!output.line(output.translation(texts::kExercise)) ||
+      !take_start(options, output, input, posl) ||
       !take_stages(options, output, input, language, show_stages)) {
     return output.lost();
   }
   while (posl.size() < kMinLength) {
     if (show_stages) {
-      if (!output.line(output.text(texts::kStageLength) + std::to_string(posl.size())) ||
+      if (!output.line(output.translation(texts::kStageLength) + std::to_string(posl.size())) ||
           !output.line(posl) || !pause()) {
         return output.lost();
       }
     }
     posl += inv_posl(posl);
   }
-  return output.line(output.text(texts::kResultHeading)) && output.line(posl) && pause()
+  return output.line(output.translation(texts::kResultHeading)) && output.line(posl) && pause()
              ? 0
              : output.lost();
 }

@@ -1,10 +1,11 @@
 #include "dialogue/language.h"
 
-#include "dialogue/catalogue.h"
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
+
+#include "dialogue/catalogue.h"
 
 namespace {
 

@@ -12,8 +12,8 @@ enum class Long : unsigned char { kHelp, kVersion, kStart, kStages, kNoStages, k
 
 struct LongOption {
   std::string_view name;
-  Long option;
-  bool takes_value;
+  Long option = Long::kHelp;
+  bool takes_value = false;
 };
 
 constexpr std::array<LongOption, 6> kLongOptions = {{
