@@ -35,11 +35,15 @@ class Output {
 
   // Writes `text` as a line of its own, flushed; false when standard output could not take it.
   bool line(std::string_view text) {
-    if (write_text(Stream::kOut, broken_to_fit(text, columns_) + "\n")) {
-      return true;
+    return noted(write_text(Stream::kOut, broken_to_fit(text, columns_) + "\n"));
+  }
+
+  // Passes on whether a write succeeded, noting the errno of one that did not: a pause's, too.
+  bool noted(bool written) {
+    if (!written) {
+      error_ = errno;
     }
-    error_ = errno;
-    return false;
+    return written;
   }
 
   // Tells the user `untranslated`, filled with `value`, on a line of standard error.
@@ -47,8 +51,8 @@ class Output {
     static_cast<void>(write_text(Stream::kErr, filled(translation(untranslated), {value}) + "\n"));
   }
 
-  // Says that output was lost, with the reason; a pause's prompt that failed left its errno.
-  [[nodiscard]] int lost() const { return output_lost(language_, error_ != 0 ? error_ : errno); }
+  // Says that output was lost, with the reason.
+  [[nodiscard]] int lost() const { return output_lost(language_, error_); }
 
  private:
   Language language_;
@@ -148,6 +152,29 @@ bool take_stages(const Options& options, Output& output, Input& input, Language 
   return true;
 }
 
+// The conversation itself; false when output failed.
+bool converse(const Options& options, Language language, Output& output, Input& input) {
+  Pauses pauses(output.translation(texts::kPrompt));
+  const auto pause = [&]() { return !options.pause || output.noted(pauses.wait_for_key()); };
+  std::string posl;
+  bool show_stages = false;
+  if (!output.line(output.translation(texts::kExercise)) ||
+      !take_start(options, output, input, posl) ||
+      !take_stages(options, output, input, language, show_stages)) {
+    return false;
+  }
+  while (posl.size() < kMinLength) {
+    if (show_stages) {
+      if (!output.line(output.translation(texts::kStageLength) + std::to_string(posl.size())) ||
+          !output.line(posl) || !pause()) {
+        return false;
+      }
+    }
+    posl += inv_posl(posl);
+  }
+  return output.line(output.translation(texts::kResultHeading)) && output.line(posl) && pause();
+}
+
 }  // namespace
 
 int output_lost(Language language, int error) {
@@ -160,25 +187,6 @@ int output_lost(Language language, int error) {
 int hold_dialogue(const Options& options, Language language) {
   Output output(language, output_columns());
   Input input(output, language);
-  Pauses pauses(output.translation(texts::kPrompt));
-  const auto pause = [&]() { return !options.pause || pauses.wait_for_key(); };
-  std::string posl;
-  bool show_stages = false;
-  if (!output.line(output.translation(texts::kExercise)) ||
-      !take_start(options, output, input, posl) ||
-      !take_stages(options, output, input, language, show_stages)) {
-    return output.lost();
-  }
-  while (posl.size() < kMinLength) {
-    if (show_stages) {
-      if (!output.line(output.translation(texts::kStageLength) + std::to_string(posl.size())) ||
-          !output.line(posl) || !pause()) {
-        return output.lost();
-      }
-    }
-    posl += inv_posl(posl);
-  }
-  return output.line(output.translation(texts::kResultHeading)) && output.line(posl) && pause()
-             ? 0
-             : output.lost();
+  // What is said of lost output comes once the pauses have given the terminal back.
+  return converse(options, language, output, input) ? 0 : output.lost();
 }
