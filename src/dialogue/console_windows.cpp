@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstddef>
 #include <iostream>
 #include <string>
+#include <string_view>
 
+#include "dialogue/catalogue.h"
 #include "dialogue/console.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "dialogue/catalogue.h"
 #include "dialogue/console.h"
 #include "dialogue/pause/pause.h"
 
