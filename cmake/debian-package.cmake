@@ -42,12 +42,17 @@ file(WRITE ${debian}/changelog "posl (${PROJECT_VERSION}) unstable; urgency=medi
  -- ${POSL_MAINTAINER}  ${POSL_CHANGELOG_DATE}
 ")
 # Compressed as Debian's tools do: at the highest level and without a time stamp.
-add_custom_command(OUTPUT ${doc}/posl.1.gz ${doc}/changelog.gz
+file(MAKE_DIRECTORY ${doc}/ru)
+add_custom_command(OUTPUT ${doc}/posl.1.gz ${doc}/ru/posl.1.gz ${doc}/changelog.gz
                    COMMAND ${GZIP_COMMAND} -9nc ${CMAKE_CURRENT_BINARY_DIR}/posl.1 > ${doc}/posl.1.gz
+                   COMMAND ${GZIP_COMMAND} -9nc ${CMAKE_CURRENT_BINARY_DIR}/ru/posl.1
+                           > ${doc}/ru/posl.1.gz
                    COMMAND ${GZIP_COMMAND} -9nc ${debian}/changelog > ${doc}/changelog.gz
-                   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/posl.1 ${debian}/changelog VERBATIM)
-add_custom_target(debian_doc ALL DEPENDS ${doc}/posl.1.gz ${doc}/changelog.gz)
+                   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/posl.1 ${CMAKE_CURRENT_BINARY_DIR}/ru/posl.1
+                           ${debian}/changelog VERBATIM)
+add_custom_target(debian_doc ALL DEPENDS ${doc}/posl.1.gz ${doc}/ru/posl.1.gz ${doc}/changelog.gz)
 install(FILES ${doc}/posl.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${doc}/ru/posl.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
 install(FILES ${doc}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The package itself is made by Debian's own tools (tools/pack.py), from what CPack installs.

@@ -9,6 +9,7 @@ set(pause_sources ${pause_dir}/pause_posix.cpp ${pause_dir}/terminal_posix.cpp
                   ${pause_dir}/signal_guard_posix.cpp ${pause_dir}/foreground_only_posix.cpp
                   ${pause_dir}/input_sleep_posix.cpp)
 set(pause_libraries posl_pause_parts)
+set(console_source ${PROJECT_SOURCE_DIR}/src/dialogue/console_posix.cpp)
 posl_program(posl)
 
 install(TARGETS posl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

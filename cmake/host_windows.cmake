@@ -1,6 +1,7 @@
 # The program on Windows: its pause is the console's own.
 set(pause_sources ${PROJECT_SOURCE_DIR}/src/dialogue/pause/pause_windows.cpp)
 set(pause_libraries)
+set(console_source ${PROJECT_SOURCE_DIR}/src/dialogue/console_windows.cpp)
 posl_program(posl)
 
 if(MINGW)

@@ -63,6 +63,10 @@ class Setup:
             pytest.fail(f"POSL_TEST has no {name!r}", pytrace=False)
         return SETUP[name]
 
+    def get(self, name, default):
+        """POSL_TEST's `name`, or `default` where it has none."""
+        return SETUP.get(name, default)
+
 
 @pytest.fixture(scope="session")
 def setup():

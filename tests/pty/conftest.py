@@ -2,7 +2,7 @@
 terminals of each test, every one closed when it ends. POSL_TEST names "posl_program", says in
 "without_signalfd" whether it was built to wait as where there is no signalfd, and names in
 "stop_shim_file" the library that lands a stop at an exact call, or "" for a static program,
-which takes none."""
+which takes none; it may name in "locale_dir" the locales that the build made."""
 import ctypes
 import os
 import signal
@@ -14,12 +14,13 @@ import pytest
 pytest.register_assert_rewrite("terminal")
 from terminal import LIMIT, Session  # noqa: E402
 
-Program = namedtuple("Program", "posl without_signalfd stop_shim")
+Program = namedtuple("Program", "posl without_signalfd stop_shim locales")
 
 
 @pytest.fixture(scope="session")
 def program(setup):
-    return Program(setup["posl_program"], setup["without_signalfd"], setup["stop_shim_file"])
+    return Program(setup["posl_program"], setup["without_signalfd"], setup["stop_shim_file"],
+                   setup.get("locale_dir", ""))
 
 
 @pytest.fixture

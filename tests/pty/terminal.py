@@ -10,6 +10,7 @@ import os
 import re
 import select
 import signal
+import struct
 import subprocess
 import sys
 import termios
@@ -22,10 +23,17 @@ PROMPT = expected.PROMPT.encode()
 JOB_SHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
 # Keys are read in the user's encoding: UTF-8 unless a test says otherwise.
 UTF8 = {"LC_ALL": "C.UTF-8"}
+# What names the user's locale and language; a run has only those that its test gives it.
+LOCALE_VARIABLES = ("LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE", "LOCPATH")
 # The sanitizers' handlers for fault signals, and LeakSanitizer stopping the program at its exit,
 # get in the way of the signals that these tests send; a plain build ignores the setting.
 PLAIN_SIGNALS = dict(UTF8, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
                      ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:detect_leaks=0")
+
+
+def without_locale():
+    """This process's environment less what names a locale: the C locale's."""
+    return {name: value for name, value in os.environ.items() if name not in LOCALE_VARIABLES}
 
 
 def spin(seconds):
@@ -96,8 +104,10 @@ class Terminal:
     """A command running in a fresh pseudo-terminal; by default as the session leader, with the
     pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, args, controlling=True, env=None):
+    def __init__(self, args, controlling=True, env=None, columns=0):
         self.master, self.slave = os.openpty()
+        # A fresh pseudo-terminal has no size: lines are then never broken to fit.
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         self.original = termios.tcgetattr(self.slave)
         self.output = b""
         self.seen = 0  # how much of the output earlier expectations have used up
@@ -225,9 +235,9 @@ class Session:
         self.program = program
         self.terminals = []
 
-    def open(self, args, controlling=True, env=None):
-        """A terminal running `args`, closed with the others at the end."""
-        term = Terminal(args, controlling=controlling, env=env)
+    def open(self, args, controlling=True, env=None, columns=0):
+        """A terminal running `args`, `columns` wide, closed with the others at the end."""
+        term = Terminal(args, controlling=controlling, env=env, columns=columns)
         self.terminals.append(term)
         return term
 
@@ -235,12 +245,17 @@ class Session:
         for term in self.terminals:
             term.close()
 
-    def start(self, *shell_options, env=None, command=None):
-        """Starts posl, or a `command` that runs it, as the job of a job shell in a new
-        terminal, with the variables `env` (UTF-8 keys by default) added to the environment."""
+    def start(self, *shell_options, env=None, command=None, args=(), columns=0):
+        """Starts posl with `args`, or a `command` that runs it, as the job of a job shell in a
+        new terminal `columns` wide, with the variables `env` (UTF-8 keys by default) added to the
+        environment, the locale's only as `env` gives them, and the locales that the build
+        made where glibc finds them."""
+        kept = without_locale()
+        if self.program.locales:
+            kept["LOCPATH"] = self.program.locales
         term = self.open([sys.executable, JOB_SHELL, *shell_options,
-                          *(command or [self.program.posl])],
-                         env=dict(os.environ, **(env or UTF8)))
+                          *(command or [self.program.posl, *args])],
+                         env=dict(kept, **(env or UTF8)), columns=columns)
         term.pid = int(term.expect(rb"pid=(\d+)\r\n")[1].group(1))
         return term
 

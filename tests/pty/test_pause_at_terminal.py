@@ -15,7 +15,7 @@ import pytest
 import expected
 from expected import PAUSES, STAGE_LENGTHS
 from terminal import (LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, is_key_mode, key_mode,
-                      on_terminal, stage)
+                      on_terminal, stage, without_locale)
 
 
 def test_each_pause_waits_for_one_unechoed_key(session):
@@ -69,9 +69,11 @@ def test_a_terminal_open_for_writing_only_ends_the_run_at_once_saying_why(sessio
     # key either: as cat does, the program says why and ends with status 1 at the first pause,
     # the terminal restored, rather than wait for a key it cannot read.
     term = session.start(command=["/bin/sh", "-c", 'exec "$0" 0>/dev/tty', session.program.posl])
-    shown = expected.QUESTIONS + expected.result("0") + expected.PROMPT + "\n"
-    assert term.expect_text(b"status=1\r\n") == on_terminal(
-        shown + expected.key_unread(os.strerror(errno.EBADF)))
+    t, reason = expected.UNTRANSLATED, os.strerror(errno.EBADF)
+    shown = (f"{t.EXERCISE}\n{t.START_QUESTION}\n{t.NOT_READ.format(reason)}"
+             f"{t.START_ENDED.format('0')}{t.STAGES_QUESTION}\n{t.STAGES_ENDED}"
+             f"{expected.result('0')}{t.PROMPT}\n{expected.key_unread(reason)}")
+    assert term.expect_text(b"status=1\r\n") == on_terminal(shown)
     assert term.settings() == term.original
 
 
@@ -113,7 +115,7 @@ def test_output_that_cannot_be_written_ends_the_run_with_status_1(session, typed
             os.write(master, typed)
             posl = subprocess.Popen([session.program.posl], stdin=slave, stdout=out,
                                     stderr=subprocess.PIPE, start_new_session=True,
-                                    preexec_fn=limit_the_file)
+                                    preexec_fn=limit_the_file, env=without_locale())
             try:
                 if key:
                     deadline = time.monotonic() + LIMIT
@@ -126,7 +128,7 @@ def test_output_that_cannot_be_written_ends_the_run_with_status_1(session, typed
                 posl.kill()
             out.seek(0)
             assert out.read() == room
-        assert err == expected.NOT_WRITTEN.encode()
+        assert err == expected.not_written(os.strerror(errno.EFBIG)).encode()
         assert posl.returncode == 1
         assert termios.tcgetattr(slave) == original
     finally:

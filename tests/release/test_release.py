@@ -126,8 +126,8 @@ def test_each_debian_package_holds_the_program_for_its_architecture(release, tar
     assert sorted(d.split()[0] for d in depends) == ["libc6", "libgcc-s1", "libstdc++6"]
     files = [line.split()[-1] for line in dpkg_deb("-c", deb).decode().splitlines()]
     assert sorted(f for f in files if not f.endswith("/")) == sorted(
-        ["./usr/bin/posl", "./usr/share/man/man1/posl.1.gz", "./usr/share/doc/posl/copyright",
-         "./usr/share/doc/posl/changelog.gz"])
+        ["./usr/bin/posl", "./usr/share/man/man1/posl.1.gz", "./usr/share/man/ru/man1/posl.1.gz",
+         "./usr/share/doc/posl/copyright", "./usr/share/doc/posl/changelog.gz"])
     with tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", deb))) as tar:
         program = tar.extractfile("./usr/bin/posl").read()
         page = gzip.decompress(tar.extractfile("./usr/share/man/man1/posl.1.gz").read())

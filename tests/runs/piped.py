@@ -4,6 +4,7 @@ to a full disk or to a pipe that nobody reads; each run gives all it printed and
 import contextlib
 import os
 import subprocess
+import sys
 import tempfile
 from collections import namedtuple
 
@@ -18,6 +19,31 @@ UNREAD_PIPE = "unread pipe"  # standard output a pipe whose reading end is alrea
 
 # `status` is the exit status, or minus the signal that ended the run, as subprocess gives it.
 Run = namedtuple("Run", "out err status")
+# What names the user's locale and language; a run has only those that it is given.
+LOCALE_VARIABLES = ("LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE", "LOCPATH")
+
+
+def in_locale(locales, **names):
+    """The environment of this process with the locale's variables only as `names` gives them,
+    and the locales that the build made (`locales`, their folder) where glibc finds them."""
+    env = {name: value for name, value in os.environ.items() if name not in LOCALE_VARIABLES}
+    return dict(env, LOCPATH=locales, **names) if locales else dict(env, **names)
+
+
+def text(output):
+    """What a run printed, as UTF-8, or else byte for byte as Latin-1."""
+    try:
+        return output.decode("utf-8")
+    except UnicodeDecodeError:
+        return output.decode("latin-1")
+
+
+def reason(error, env):
+    """The C library's text for the errno `error`, in the locale of the environment `env`."""
+    return subprocess.run(
+        [sys.executable, "-c", "import locale, os, sys\n"
+         "locale.setlocale(locale.LC_ALL, '')\nprint(os.strerror(int(sys.argv[1])))", str(error)],
+        env=env, check=True, capture_output=True, text=True).stdout.rstrip("\n")
 
 
 def close_standard_input():
@@ -29,28 +55,33 @@ class Posl:
     The Windows build's output is read in the native form: CR LF as LF, and the prompt of its
     interpreter's PAUSE, which ends in a space rather than a line end, as the program's own."""
 
-    def __init__(self, program, windows):
+    def __init__(self, program, windows, locales=""):
         self.program = program
         self.windows = windows
+        self.locales = locales  # the folder of the locales that the build made, or ""
+
+    def env(self, **names):
+        """The environment of a run in the locale that `names` set (none: the C locale)."""
+        return in_locale(self.locales, **names)
 
     def native(self, text):
         if not self.windows:
             return text
         return text.replace("\r\n", "\n").replace(WINE_PROMPT + " ", PROMPT + "\n")
 
-    def run(self, given=b"", args=(), stdin=None, stdout=None):
+    def run(self, given=b"", args=(), stdin=None, stdout=None, env=None):
         """Runs it with `args`, writing `given` to a pipe on its standard input and closing it,
-        unless `stdin` is CLOSED or DEV_NULL, or LEFT_OPEN, which holds the pipe open to the end;
-        its standard output is a file unless `stdout` is DEV_FULL or UNREAD_PIPE. Output goes to
+        unless `stdin` is CLOSED or DEV_NULL, or LEFT_OPEN, which holds the pipe open to the end,
+        or a path, which it reads; its standard output is a file unless `stdout` is DEV_FULL or
+        UNREAD_PIPE; its environment `env`, by default in the C locale. Output goes to
         files, not pipes, so that a helper the program leaves running (Wine's server) cannot hold
         them open. subprocess starts it with SIGPIPE
         at its default, whatever the test runner does with it."""
+        env = env or self.env()
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
-                _standard_output(stdout, out) as to:
+                _standard_output(stdout, out) as to, _standard_input(stdin) as source:
             process = subprocess.Popen(
-                [self.program, *args], stdout=to, stderr=err,
-                stdin=subprocess.DEVNULL if stdin == DEV_NULL else
-                None if stdin == CLOSED else subprocess.PIPE,
+                [self.program, *args], stdout=to, stderr=err, env=env, stdin=source,
                 preexec_fn=close_standard_input if stdin == CLOSED else None)
             try:
                 if stdin == LEFT_OPEN:
@@ -59,15 +90,28 @@ class Posl:
                     process.wait(timeout=LIMIT)
                     process.stdin.close()
                 else:
-                    process.communicate(None if stdin else given, timeout=LIMIT)
+                    process.communicate(given if process.stdin else None, timeout=LIMIT)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
                 raise AssertionError(f"{self.program} did not end within {LIMIT} s")
             out.seek(0)
             err.seek(0)
-            return Run(self.native(out.read().decode("latin-1")),
-                       self.native(err.read().decode("latin-1")), process.returncode)
+            return Run(self.native(text(out.read())), self.native(text(err.read())),
+                       process.returncode)
+
+
+@contextlib.contextmanager
+def _standard_input(kind):
+    """The standard input of one run: a pipe, /dev/null, none, or a file (a path) opened."""
+    if kind in (None, LEFT_OPEN, CLOSED, DEV_NULL):
+        yield {DEV_NULL: subprocess.DEVNULL, CLOSED: None}.get(kind, subprocess.PIPE)
+        return
+    fd = os.open(kind, os.O_RDONLY)
+    try:
+        yield fd
+    finally:
+        os.close(fd)
 
 
 @contextlib.contextmanager

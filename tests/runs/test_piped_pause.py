@@ -6,6 +6,7 @@ output, the next pause's prompt, since its sleeps are Wine's own.
 
 POSL_TEST names "posl_program" and says in "windows" whether it starts the Windows build.
 """
+import errno
 import fcntl
 import os
 import signal
@@ -17,7 +18,8 @@ import time
 
 import pytest
 
-from expected import NOT_WRITTEN, PAUSES, PROMPT, transcript
+from expected import PAUSES, PROMPT, not_written, transcript
+from piped import reason
 
 ANSWERS = b"0\ny"  # a line end after the y would answer the first pause
 LIMIT = 60  # seconds for the program to reach its next pause; generous, for Wine under load
@@ -39,6 +41,7 @@ class Piped:
         # A write to a closed pipe fails, as under Wine, rather than ending the program.
         self.process = subprocess.Popen(
             [posl.program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err,
+            env=posl.env(),
             preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
         os.set_blocking(self.process.stdout.fileno(), False)
         self.printed = b""
@@ -132,4 +135,7 @@ def test_output_lost_at_the_last_pause_is_said_with_status_1(piped, err):
     piped.process.stdin.flush()
     assert piped.process.wait(timeout=60) == 1
     err.seek(0)
-    assert piped.posl.native(err.read().decode("latin-1")) == NOT_WRITTEN
+    # Windows's C runtime names a write to a pipe that nobody reads EINVAL (ERROR_NO_DATA).
+    broken = errno.EINVAL if piped.posl.windows else errno.EPIPE
+    assert piped.posl.native(err.read().decode("latin-1")) == not_written(
+        reason(broken, piped.posl.env()))

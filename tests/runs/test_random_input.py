@@ -1,13 +1,15 @@
 """Feeds posl random input from a fixed seed and checks what must hold whatever was typed: the
 questions, then stages that each double into the next, one result that grows from a 16-bit start,
-a pause after each, status 0 and nothing on standard error. A failing input is printed, ready
-for the table of piped runs."""
+a pause after each, status 0, and on standard error at most a line for each answer, which says
+the start that the result grows from, and for the second that no stages are shown. A failing
+input is printed, ready for the table of piped runs."""
 import os
 import random
 import re
 from concurrent.futures import ThreadPoolExecutor
 
-from expected import PROMPT, QUESTIONS, RESULT_HEADING, STAGE_LENGTH, grown, result_length
+from expected import (ENDED, NOT_NAMED, PROMPT, QUESTIONS, RESULT_HEADING, STAGE_LENGTH, grown,
+                      result_length, told)
 
 RUNS = 1200
 SEED = 20261222
@@ -38,9 +40,22 @@ def grows_from(start, result):
     return is_int16_text(start) and result == grown(start, result_length(start))
 
 
+def told_of_start(err):
+    """The start that standard error says the first answer became, None when it says nothing of
+    it, or False when it is none of the lines for the answers."""
+    for start_told in (NOT_NAMED, ENDED, None):
+        for stages_told in (NOT_NAMED, ENDED, None):
+            said = re.fullmatch(re.escape(told("START", start_told, stages_told))
+                                .replace("START", "(.*)"), err)
+            if said:
+                return said.groups()[0] if start_told else None, stages_told
+    return False, None
+
+
 def problem(run):
     """What is wrong with one run, or "" when all holds."""
-    if run.status != 0 or run.err:
+    said_start, stages_told = told_of_start(run.err)
+    if run.status != 0 or said_start is False:
         return f"status {run.status}, standard error {run.err!r}"
     if not run.out.startswith(QUESTIONS):
         return "the questions do not come first"
@@ -54,6 +69,10 @@ def problem(run):
     if end is None:
         return "no result heading, result and one pause at the end"
     result = end[1]
+    if stages_told and stages:
+        return "the stages are shown where standard error says they are not"
+    if said_start is not None and not grows_from(said_start, result):
+        return f"the result does not grow from {said_start!r}, the start said"
     doubled = [*stages[1:], result]
     if any(len(b) != 2 * len(a) or not b.startswith(a) for a, b in zip(stages, doubled)):
         return "a stage does not double into the next"

@@ -11,7 +11,8 @@ POSL_TEST names "wine_program", a script that starts the Windows build under Win
 "wine_pause" whether each pause is Wine's PAUSE or the program's own prompt; and names
 "wine_cmd_program", one that starts it from Wine's command
 interpreter, for the tests of a refused argument, where it matters whether the program is alone
-on its console ("" when there is none).
+on its console ("" when there is none); and may name "locale_dir", the locales that the build
+made, in which Wine takes a Russian user's language from LANG.
 """
 import os
 import shlex
@@ -21,8 +22,8 @@ import time
 
 import pytest
 
-from expected import (PAUSES, PROMPT, STAGE_LENGTH, STAGES_QUESTION, START_QUESTION, THUE_MORSE,
-                      WINE_PROMPT, refused)
+from expected import (LATIN, PAUSES, PROMPT, RUSSIAN, STAGE_LENGTH, STAGES_QUESTION,
+                      START_QUESTION, THUE_MORSE, WINE_PROMPT, refused, transcript)
 
 REFUSAL = refused("--x").rstrip("\n")
 LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its prefix
@@ -31,10 +32,10 @@ LIMIT = 60  # seconds for anything to appear; Wine may still be setting up its p
 class Screen:
     made = 0  # screens so far in this process: each has a tmux server of its own
 
-    def __init__(self, command):
+    def __init__(self, command, columns=220):
         Screen.made += 1
         self.socket = f"posl-wine-{os.getpid()}-{Screen.made}"
-        self.tmux("new-session", "-d", "-x", "220", "-y", "60", command)
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", "60", command)
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.socket, *args], check=True,
@@ -71,8 +72,8 @@ def screens():
     """Opens terminals, each running a command that then prints its status; closes every one."""
     opened = []
 
-    def screen(*command):
-        opened.append(Screen(f"{shlex.join(command)}; echo status=$?; sleep {LIMIT}"))
+    def screen(*command, columns=220):
+        opened.append(Screen(f"{shlex.join(command)}; echo status=$?; sleep {LIMIT}", columns))
         return opened[-1]
     yield screen
     for screen in opened:
@@ -131,3 +132,30 @@ def test_from_the_command_interpreter_it_ends_at_once(screens, wine_cmd, prompt)
     screen.wait_until(lambda s: "status=2" in s, "exit status 2 without a key")
     assert REFUSAL in screen.text()
     assert prompt not in screen.text()
+
+
+@pytest.mark.needs("locale_dir")
+def test_a_russian_reader_gets_the_russian_texts_at_the_console_broken_to_fit(setup, screens):
+    # The console of 80 columns fills 79 of them, and goes to the next line at the last.
+    screen = screens("env", f"LOCPATH={setup['locale_dir']}", "LANG=ru_RU.UTF-8",
+                     setup["wine_program"], columns=80)
+    screen.wait_until(lambda s: RUSSIAN.START_QUESTION in s and screen.in_console_mode(),
+                      "the first question in Russian")
+    screen.type("0", "Enter")
+    screen.wait_until(lambda s: RUSSIAN.STAGES_QUESTION in s, "the second question in Russian")
+    screen.type("д", "Enter")
+    for pauses in range(1, PAUSES + 1):
+        screen.wait_until(lambda s: s.count(RUSSIAN.PROMPT) >= pauses, f"pause {pauses}")
+        screen.type("k")
+    screen.wait_until(lambda s: "status=0" in s, "exit status 0")
+    lines = screen.text().rstrip("\n").split("\n")
+    assert lines[-1] == "status=0"
+    shown = lines[:-1]
+    assert LATIN.search("\n".join(shown)) is None
+    exercise = shown[:shown.index(RUSSIAN.START_QUESTION)]
+    assert " ".join(exercise) == RUSSIAN.EXERCISE
+    assert all(len(line) <= 79 for line in exercise), exercise
+    whole = transcript("0", True, RUSSIAN).replace(RUSSIAN.EXERCISE, "\n".join(exercise))
+    typed = whole.replace(RUSSIAN.START_QUESTION + "\n", RUSSIAN.START_QUESTION + "\n0\n")
+    assert shown == typed.replace(RUSSIAN.STAGES_QUESTION + "\n",
+                                  RUSSIAN.STAGES_QUESTION + "\nд\n").rstrip("\n").split("\n")

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "dialogue/pause/input_sleep_posix.h"
@@ -179,7 +180,7 @@ void KeyReader::restore_terminal() {
   }
 }
 
-Pauses::Pauses() = default;
+Pauses::Pauses(std::string prompt) : prompt_(std::move(prompt)) {}
 
 Pauses::~Pauses() {
   if (reader_) {
@@ -188,7 +189,7 @@ Pauses::~Pauses() {
 }
 
 bool Pauses::wait_for_key() {
-  std::cout << "Press any key to continue . . ." << std::flush;
+  std::cout << prompt_ << std::flush;
   // Nobody sees a prompt that could not be written, so nobody would press the key.
   if (!std::cout) {
     return false;
@@ -213,4 +214,4 @@ bool Pauses::wait_for_key() {
   return static_cast<bool>(std::cout);
 }
 
-void keep_own_console_open() {}
+void keep_own_console_open(const std::string& /*prompt*/) {}
