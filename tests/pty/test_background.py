@@ -33,11 +33,12 @@ def changed_by_the_shell(settings):
 
 def left_alone_then_on_after_fg(term, shell):
     """Stopped in the background at the first pause, the program left the shell's settings and
-    printed nothing; after fg that pause takes its key, and the run goes on to its end."""
+    printed nothing; after fg that pause shows its prompt again and takes its key, and the run
+    goes on to its end."""
     assert term.settings() == shell, "changed from the background"
     assert_quiet(term, "went on in the background")
     term.send(b"fg\r")
-    term.expect_text(b"fg\r\n")
+    assert term.expect_text(PROMPT) == b"fg\r\n"
     assert term.wait_until(term.in_key_mode), "no key mode after fg"
     term.send(b"k")
     assert term.expect_text(PROMPT) == b"\r\n" + stage(2)

@@ -8,8 +8,8 @@ import time
 import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, RESULT, assert_ended, finish, process_state,
-                      spin, stage, without)
+from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, RESULT, assert_ended, assert_quiet, finish,
+                      process_state, spin, stage, without)
 
 # (name, the stop signal, what the user tells the shell after the stop, the job shell's options);
 # SIGTSTP is Ctrl-Z at the keyboard, the others come from kill.
@@ -60,6 +60,21 @@ def test_a_stopped_job_can_be_resumed_continued_and_ended(session, stop, steps, 
         assert_ended(term, 128 + signal.SIGTERM)
 
 
+def test_after_ctrl_z_and_fg_at_a_pause_its_prompt_is_shown_again(session):
+    # The shell's lines hide the prompt: after fg it comes again, on a line of its own, and the
+    # pause goes on as before. A SIGSTOP from elsewhere, which no shell reports, shows nothing.
+    term = session.at_first_pause(env=PLAIN_SIGNALS)
+    term.send(b"\x1a")
+    term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
+    term.send(b"fg\r")
+    assert term.expect_text(PROMPT) == b"fg\r\n"
+    assert term.wait_until(term.in_key_mode)
+    assert_quiet(term, "went on without a key")
+    term.send(b"k")
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
+    finish(term, PAUSES - 2)
+
+
 def test_a_stop_at_a_later_pause_takes_key_mode_at_fg_after_a_stop_in_the_background(session):
     # Ctrl-Z and bg at the first pause: the program stops itself as a reader, and fg brings it
     # back. At the next pause a SIGSTOP, the shell's own settings, and fg: the SIGCONT must still
@@ -70,9 +85,10 @@ def test_a_stop_at_a_later_pause_takes_key_mode_at_fg_after_a_stop_in_the_backgr
     term.send(b"bg\r")
     term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTTIN))
     term.send(b"fg\r")
+    assert term.expect_text(PROMPT) == b"fg\r\n"
     assert term.wait_until(term.in_key_mode)
     term.send(b"k")
-    assert term.expect_text(PROMPT) == b"fg\r\n\r\n" + stage(2)
+    assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
     assert term.wait_until(term.in_key_mode)
     os.kill(term.pid, signal.SIGSTOP)
     term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGSTOP))

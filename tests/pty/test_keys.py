@@ -206,7 +206,8 @@ def key_split_by(session, sig, first, rest):
         if act_in_time(term, term.in_key_mode, fg, lambda: term.send(rest)) is None:
             term.close()
             return False
-        term.expect_text(b"fg\r\n")
+        # The pause's prompt again, the key still to end.
+        assert term.expect_text(PROMPT) == b"fg\r\n"
     assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
     assert_quiet(term, "more pauses answered than keys sent")

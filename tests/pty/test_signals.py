@@ -137,8 +137,26 @@ def test_a_stop_that_a_sigcont_cancels_stops_nothing(session, gap, run):
     if process_state(term.pid) == "T":
         assert reports[-1:] in ([b"%d" % (128 + signal.SIGTTIN)], [b"%d" % (128 + signal.SIGTTOU)])
     else:
+        # Stopped and continued in the foreground, it shows its prompt again.
         assert term.in_key_mode(), "not in key mode at the pause"
-        assert re.sub(rb"stopped=\d+\r\n", b"", term.output[term.seen:]) == b""
+        assert re.sub(rb"stopped=\d+\r\n", b"", term.output[term.seen:]) in (b"", PROMPT)
+
+
+@pytest.mark.needs("stop_shim_file")
+@pytest.mark.unless("without_signalfd")
+def test_a_stop_that_a_sigcont_cancels_as_the_terminal_is_restored_shows_nothing(session):
+    # Ctrl-Z's signal wakes a pause, and just as the program has restored the terminal for it to
+    # act, a SIGCONT cancels it: the program was never stopped, so it takes key mode again and
+    # waits on, showing nothing, its prompt not again.
+    term = session.start_stopping_at("after:tcsetattr:2", sig=signal.SIGCONT, told=True)
+    session.answer(term)
+    assert term.expect_text(PROMPT) == b""
+    assert term.wait_until(lambda: term.in_key_mode() and process_state(term.pid) == "S")
+    os.kill(term.pid, signal.SIGTSTP)
+    assert term.expect_text(b"sent\r\n") == b""
+    assert term.wait_until(lambda: term.in_key_mode() and process_state(term.pid) == "S")
+    assert_quiet(term, "more than the pause's prompt")
+    finish(term, PAUSES - 1)
 
 
 @pytest.mark.needs("stop_shim_file")

@@ -23,8 +23,10 @@ class KeyReader {
     guard_signals(terminal_);
   }
 
-  // Takes one key press, restoring the terminal before any signal acts. kDone for a key; else
-  // why the pause ended without one: kEndOfInput, kUnstoppable in the background, or kFailed.
+  // Takes one key press, restoring the terminal before any signal acts. kDone for a key;
+  // kResumed, before any key, once the program is back in the foreground after a stop at the
+  // pause, whose prompt is then to be shown again; else why the pause ended without a key:
+  // kEndOfInput, kUnstoppable in the background, or kFailed.
   Outcome take_key_press();
 
   // Restores the settings found, then lets a signal that came meanwhile act.
@@ -40,8 +42,10 @@ class KeyReader {
   Terminal terminal_;
   KeySplitter splitter_;
   int byte_ahead_ = -1;         // the first byte of the next key, read with the last one
+  bool stopped_ = false;        // stopped at this pause, and not yet back in the foreground
   unsigned sigconts_seen_ = 0;  // the SIGCONTs that the settings have been read again after
   unsigned entries_ = 0;        // key mode's entries when the rest of the key got its time
+  unsigned stops_seen_ = 0;     // the stops acted in handlers when the read of the key began
   std::chrono::steady_clock::time_point due_;  // when the rest of the key is due
 };
 

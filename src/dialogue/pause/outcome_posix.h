@@ -6,6 +6,7 @@
 struct [[nodiscard]] Outcome {
   enum class Kind : unsigned char {
     kDone,         // the act was done, the byte read, the key pressed
+    kResumed,      // back in the foreground after a stop: show the pause's prompt again
     kNothingYet,   // not yet: no byte was there, or a signal interrupted the act; try again
     kKeyModeLost,  // the settings are no longer key mode: enter it again
     kSignal,       // a blocked signal is pending: restore the terminal, then let it act

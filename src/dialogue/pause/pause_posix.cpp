@@ -71,6 +71,10 @@ Outcome KeyReader::after_sleep(const Sleep& sleep) {
       sleep_without_signalfd();
       return {Kind::kNothingYet};
     case Sleep::End::kInterrupted:
+      // Stopped in a handler: once back in the foreground, the prompt again.
+      if (handled_stop_count() != stops_seen_) {
+        return {Kind::kResumed};
+      }
       catch_up_with_sigconts();
       if (!terminal_.in_key_mode()) {
         return {Kind::kKeyModeLost};
@@ -87,6 +91,7 @@ Outcome KeyReader::after_sleep(const Sleep& sleep) {
 }
 
 Outcome KeyReader::read_key() {
+  stops_seen_ = handled_stop_count();
   entries_ = terminal_.key_mode_entries();
   due_ = Clock::now() + kRestOfKey;
   for (;;) {
@@ -124,6 +129,11 @@ Outcome KeyReader::take_key_press() {
     const SignalBlock block;
     // Key mode, when it is not on already.
     Outcome got = terminal_.in_key_mode() ? Outcome{Kind::kDone} : terminal_.enter_key_mode();
+    // Back in the foreground after a stop: the prompt first, which the shell's lines hide.
+    if (got.kind == Kind::kDone && stopped_ && terminal_.owned()) {
+      stopped_ = false;
+      return {Kind::kResumed};
+    }
     // One key, as the terminal gives it.
     if (got.kind == Kind::kDone) {
       got = read_key();
@@ -131,14 +141,19 @@ Outcome KeyReader::take_key_press() {
     switch (got.kind) {
       case Kind::kDone:
         return got;
+      // Stopped at the pause in a handler; key mode again, then the prompt.
+      case Kind::kResumed:
+        stopped_ = true;
+        break;
       // A signal acts with the terminal restored; once the program goes on, key mode again.
       case Kind::kSignal:
         restore_for_good();
-        deliver_pending_signals();
+        stopped_ = deliver_pending_signals() || stopped_;
         break;
       // Refused: stopped as a reader, it tries again once continued.
       case Kind::kBackground:
         if (stop_in_background(true)) {
+          stopped_ = true;
           break;
         }
         [[fallthrough]];
@@ -198,7 +213,15 @@ bool Pauses::wait_for_key() {
     if (!reader_) {
       reader_ = std::make_unique<KeyReader>();
     }
-    const Outcome ended = reader_->take_key_press();
+    Outcome ended = reader_->take_key_press();
+    // After a stop and fg, the prompt again, on a line of its own below the shell's.
+    while (ended.kind == Kind::kResumed) {
+      std::cout << prompt_ << std::flush;
+      if (!std::cout) {
+        return false;
+      }
+      ended = reader_->take_key_press();
+    }
     // A terminal that cannot be read ends the run; one that hung up, or that another job has
     // taken for good, ends the pause alone.
     if (ended.kind == Kind::kFailed) {

@@ -56,6 +56,9 @@ extern "C" void restore_and_act(int sig) {
     send_to_self(sig);
     restore_in_handler();
     act_as_before(sig);
+    if (is_stop(sig) && is_pending(SIGCONT)) {
+      signal_state.stops = signal_state.stops + 1;
+    }
     signal_state.terminal->resume_key_mode();
   }
   errno = saved_errno;
@@ -102,6 +105,13 @@ int first_pending(const sigset_t& set) {
     }
   }
   return 0;
+}
+
+// Whether a SIGCONT came since the count was `seen`, counted or pending: the stop that the program
+// let act before stopped it. A stop discards a pending SIGCONT, and a stop that the kernel drops,
+// as an orphaned job's, leaves none.
+bool continued_since(unsigned seen) {
+  return static_cast<unsigned>(signal_state.sigconts) != seen || is_pending(SIGCONT);
 }
 
 void close_signalfd() {
@@ -161,12 +171,16 @@ void SignalBlock::let_sigcont_in() {
   }
 }
 
-void deliver_pending_signals() {
+bool deliver_pending_signals() {
+  const unsigned seen = sigcont_count();
+  bool stop = false;
   sigset_t still = signal_state.guarded;
   for (int sig = first_pending(still); sig != 0; sig = first_pending(still)) {
     sigdelset(&still, sig);
+    stop = stop || is_stop(sig);
     act_as_before(sig);
   }
+  return stop && continued_since(seen);
 }
 
 bool stop_in_background(bool reader) {
@@ -183,9 +197,7 @@ bool stop_in_background(bool reader) {
   }
   send_to_self(sig);
   act_as_before(sig);
-  // Sending a stop discards a pending SIGCONT: one that is pending now, or was counted, came after
-  // it, while a stop that the kernel discarded leaves none.
-  const bool continued = sigcont_count() != seen || is_pending(SIGCONT);
+  const bool continued = continued_since(seen);
   if (ignored) {
     set_action(SIGCONT, signal_state.previous[SIGCONT]);
   }
@@ -198,6 +210,8 @@ void sleep_without_signalfd() {
 }
 
 unsigned sigcont_count() { return static_cast<unsigned>(signal_state.sigconts); }
+
+unsigned handled_stop_count() { return static_cast<unsigned>(signal_state.stops); }
 
 void unguard_signals() {
   if (!signal_state.taken) {

@@ -28,8 +28,9 @@ class SignalBlock {
 };
 
 // Blocked, with the terminal restored: lets each pending signal act with its default action,
-// first the one the kernel would have delivered first; returns after a stop once continued.
-void deliver_pending_signals();
+// first the one the kernel would have delivered first; returns after a stop once continued,
+// true when a stop so stopped the program.
+bool deliver_pending_signals();
 
 // Blocked, in the background: stops the program as a job that would read its terminal
 // (`reader`) or change it, and returns once it is continued: false, at once, when nothing can
@@ -42,5 +43,9 @@ void sleep_without_signalfd();
 
 // How many SIGCONTs have come so far.
 unsigned sigcont_count();
+
+// How many stops have acted in a handler so far, each ended by a SIGCONT: where there is no
+// signalfd, or while the program writes.
+unsigned handled_stop_count();
 
 #endif  // POSL_DIALOGUE_PAUSE_SIGNAL_GUARD_POSIX_H_

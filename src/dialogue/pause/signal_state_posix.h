@@ -19,6 +19,7 @@ struct SignalState {
   int signalfd = -1;             // readable while a blocked signal is pending; -1 when not in use
   Terminal* terminal = nullptr;  // what is restored before a signal acts
   volatile sig_atomic_t sigconts = 0;     // the SIGCONTs so far
+  volatile sig_atomic_t stops = 0;        // the stops that a handler let act, each ended
   volatile sig_atomic_t noted_stops = 0;  // SIGTTIN and SIGTTOU met by an act, a bit each
 };
 

@@ -38,6 +38,9 @@ class Terminal {
   // Restores the settings found, when in key mode, which then ends. Signal-safe.
   Outcome restore_settings();
 
+  // Whether the program's group has the terminal, or nothing says otherwise.
+  [[nodiscard]] bool owned() const;
+
   // Ends key mode without touching the terminal, which another job holds now.
   void forget_key_mode() { on_ = 0; }
 
@@ -48,7 +51,6 @@ class Terminal {
   [[nodiscard]] Outcome read_byte(unsigned char& byte) const;
 
  private:
-  [[nodiscard]] bool owned() const;  // false only for another group in the foreground
   [[nodiscard]] Outcome failure(int error) const;
   [[nodiscard]] const termios& saved() const { return saved_[slot_]; }
   void save(const termios& settings);
