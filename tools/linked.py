@@ -215,11 +215,15 @@ def zig_libraries(zig, parts):
                      "no rule of OWN_NOTICES names its licence")
         licences.add(rule)
         notices[f"{tree.name}: {name}"] = leading_comment(part, text)
-    return [Library(tree.name, value(tree.version, zig),
-                    " AND ".join(sorted(licences, key=lambda n: (n != value(tree.licence, zig), n))),
-                    True, [(tree.name, read(os.path.join(zig, tree.notice)))] +
-                    sorted(notices.items()))
-            for tree in TREES if tree in found for licences, notices in [found[tree]]]
+    held = []
+    for tree in (t for t in TREES if t in found):
+        licences, notices = found[tree]
+        first = value(tree.licence, zig)  # the tree's own, then the others of its files
+        held.append(Library(tree.name, value(tree.version, zig),
+                            " AND ".join(sorted(licences, key=lambda n: (n != first, n))), True,
+                            [(tree.name, read(os.path.join(zig, tree.notice)))] +
+                            sorted(notices.items())))
+    return held
 
 
 def windows_libraries(parts):

@@ -63,8 +63,9 @@ def write_toolchain(zig, target, build_dir):
         # runs on one, the first this builder allows, so that every builder writes the same.
         link_on = ('compiler=(taskset -c "$(LC_ALL=C taskset -cp $$ | '
                    'sed \'s/.*: *\\([0-9]*\\).*/\\1/\')" "${compiler[@]}")')
-    write_script(os.path.join(tools, "c++"), WRAPPER.replace(
-        "ZIG_CXX", f"{shlex.quote(zig)} c++ -target {target}{cpu_flag}").replace("LINK_ON", link_on))
+    compiler = f"{shlex.quote(zig)} c++ -target {target}{cpu_flag}"
+    write_script(os.path.join(tools, "c++"),
+                 WRAPPER.replace("ZIG_CXX", compiler).replace("LINK_ON", link_on))
     for name in ("ar", "ranlib"):
         write_script(os.path.join(tools, name), f'#!/bin/sh\nexec {shlex.quote(zig)} {name} "$@"\n')
     static_flag = " -static" if system == "Linux" else ""
