@@ -173,6 +173,8 @@ def test_the_record_of_the_release_names_its_source_time_files_and_packages(rele
                             capture_output=True, check=True, text=True).stdout.strip()
     assert fields["Commit"].split(",")[0] == commit
     assert fields["Source-Repository"] == sbom.SOURCE_REPOSITORY
+    with open(os.path.join(release.source, "README.md")) as f:
+        assert f"The source is at {sbom.SOURCE_REPOSITORY}." in f.read()
     assert fields["Source-Date-Epoch"].split()[0] == str(when)
     assert fields["Version"] == release.version
     files = sorted(name for name in os.listdir(release.dist)
