@@ -9,7 +9,8 @@ umask (0077), time zone, locale (French, whose translations dpkg has), HOME, the
 it may use (half of those of the first, by taskset) and, as root, host name; and it signs its
 sums with a key made for the test, whose signature then holds, and fails once one byte of
 SHA256SUMS changes. And the macOS programs, which Zig's linker could make differ with the number
-of CPUs, are linked again in the first release's build folders under one, two and all of them.
+of CPUs, are linked again in the second release's build folders under one, two and all of them
+and compared with the first release's.
 The second run shares Zig's cache with the first, so that it does not build Zig's C and C++
 libraries again: what the cache holds must not change what is built.
 
@@ -71,7 +72,7 @@ def on(cpus_to_use):
     return ["taskset", "-c", ",".join(map(str, cpus_to_use))]
 
 
-@pytest.fixture
+@pytest.fixture(scope="module")
 def scratch():
     made = tempfile.mkdtemp(prefix="posl-rebuild-", dir=scratch_root())
     yield made
@@ -105,7 +106,10 @@ def commit_only(buildinfo):
     return re.sub(rb"^(Commit: [0-9a-f]+).*$", rb"\1", buildinfo, flags=re.M)
 
 
-def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
+@pytest.fixture(scope="module")
+def second(setup, scratch):
+    """The second release, made in SCRATCH: its source folder, the public half of the key that
+    signed it, and how tools/release ended."""
     source = os.path.join(scratch, "a source folder", "with spaces", "deeper than the first")
     home = os.path.join(scratch, "home")
     os.makedirs(home)
@@ -122,15 +126,20 @@ def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
                    *command]
     done = subprocess.run(command, cwd=home, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, preexec_fn=lambda: os.umask(0o077))
+    return source, public, done
+
+
+def test_a_second_release_elsewhere_gives_the_same_files(setup, second):
+    source, public, done = second
     assert done.returncode == 0, done.stdout + done.stderr
-    first, second = setup["dist_dir"], os.path.join(source, "dist")
-    assert read(os.path.join(second, "SHA256SUMS")) == read(os.path.join(first, "SHA256SUMS")), \
+    first, again = setup["dist_dir"], os.path.join(source, "dist")
+    assert read(os.path.join(again, "SHA256SUMS")) == read(os.path.join(first, "SHA256SUMS")), \
         "the files that differ: compare them with diffoscope"
     sbom, = glob.glob(os.path.join(first, "*.spdx.json"))
-    assert read(os.path.join(second, os.path.basename(sbom))) == read(sbom), "the bill of materials"
-    assert commit_only(read(os.path.join(second, "BUILDINFO"))) == \
+    assert read(os.path.join(again, os.path.basename(sbom))) == read(sbom), "the bill of materials"
+    assert commit_only(read(os.path.join(again, "BUILDINFO"))) == \
         commit_only(read(os.path.join(first, "BUILDINFO"))), "the record"
-    sums = os.path.join(second, "SHA256SUMS")
+    sums = os.path.join(again, "SHA256SUMS")
     verify = ["minisign", "-V", "-q", "-p", public, "-m", sums]
     assert subprocess.run(verify, capture_output=True).returncode == 0, "the signature holds"
     with open(sums, "r+b") as f:
@@ -141,9 +150,12 @@ def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
     assert subprocess.run(verify, capture_output=True).returncode != 0, "a changed byte fails"
 
 
-def test_the_macos_programs_are_the_same_linked_under_any_number_of_cpus(setup):
-    builds = sorted(glob.glob(os.path.join(setup["source_dir"], "build-release", "macos-*")))
-    assert len(builds) == 2, "the release's build folders of the macOS programs"
+def test_the_macos_programs_are_the_same_linked_under_any_number_of_cpus(setup, second):
+    """In the second release's build folders, which no other test reads."""
+    source, _, done = second
+    assert done.returncode == 0, "the second release: " + done.stdout + done.stderr
+    builds = sorted(glob.glob(os.path.join(source, "build-release", "macos-*")))
+    assert len(builds) == 2, "the second release's build folders of the macOS programs"
     allowed = cpus()
     for build in builds:
         program = os.path.join(build, "posl")
