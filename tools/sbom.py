@@ -128,7 +128,10 @@ def library_package(library, depends):
         more["externalRefs"] = purl_reference(deb_purl(name, library.version, arch))
     if depends:
         more["comment"] = f"The package's Depends: {depends}"
-    return package(spdx_id(f"Library-{library.name}-{library.version or 'system'}"),
+    # One element for each licence too: musl is MIT AND BSD-2-Clause only where a program links
+    # Android's memcpy.S.
+    return package(spdx_id(f"Library-{library.name}-{library.version or 'system'}-"
+                           f"{library.licence}"),
                    library.name, library.version, library.licence, **more)
 
 

@@ -233,7 +233,7 @@ def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(releas
     assert len(packages) == len(sbom_document["packages"]), "each SPDXID once"
     listed = {name: digest for digest, name in
               (line.split() for line in sums.decode().splitlines())}
-    links, contained = {}, {}
+    links, contained, licences = {}, {}, {}
     for link in sbom_document["relationships"]:
         one, kind, other = (link["spdxElementId"], link["relationshipType"],
                             link["relatedSpdxElement"])
@@ -241,6 +241,7 @@ def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(releas
         if kind in ("STATIC_LINK", "DYNAMIC_LINK"):
             held = packages[other]
             links.setdefault(one, []).append((kind, held["name"], held.get("versionInfo")))
+            licences[one, held["name"]] = held["licenseDeclared"]
         if kind == "CONTAINS" and packages[one].get("packageFileName") in listed:
             contained[packages[one]["packageFileName"]] = packages[other]
     described = [packages[link["relatedSpdxElement"]] for link in sbom_document["relationships"]
@@ -262,6 +263,8 @@ def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(releas
         assert program["checksums"][0]["checksumValue"] == hashlib.sha256(data).hexdigest()
         held = links[program["SPDXID"]]
         assert (("STATIC_LINK", "musl", "1.2.4") in held) == (target.system == "linux")
+        if target.system == "linux":
+            assert licences[program["SPDXID"], "musl"] == MUSL[target.machine]
         assert ("STATIC_LINK", "libc++", "16.0.6") in held
     assert "MinGW-w64 runtime" in [
         n for _, n, _ in links[contained[f"posl-{release.version}-win32.zip"]["SPDXID"]]]
