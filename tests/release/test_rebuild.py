@@ -83,7 +83,7 @@ def french(scratch):
     """The environment of a French locale, made for the test where the system has none."""
     made = subprocess.run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
                            os.path.join(scratch, "fr_FR.UTF-8")], capture_output=True, text=True)
-    assert made.returncode in (0, 1), made.stderr  # 1: made, with warnings
+    assert os.path.isdir(os.path.join(scratch, "fr_FR.UTF-8", "LC_MESSAGES")), made.stderr
     return {"LOCPATH": scratch, "LANG": "fr_FR.UTF-8", "LC_ALL": "fr_FR.UTF-8"}
 
 

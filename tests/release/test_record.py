@@ -205,7 +205,7 @@ def test_the_record_is_the_same_in_another_locale(release, when, tmp_path):
     """Made again in French, with dpkg's messages translated, BUILDINFO is the same bytes."""
     made = subprocess.run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
                            str(tmp_path / "fr_FR.UTF-8")], capture_output=True, text=True)
-    assert made.returncode in (0, 1), made.stderr  # 1: made, with warnings
+    assert (tmp_path / "fr_FR.UTF-8" / "LC_MESSAGES").is_dir(), made.stderr
     french = dict(os.environ, LOCPATH=str(tmp_path), LANG="fr_FR.UTF-8", LC_ALL="fr_FR.UTF-8",
                   SOURCE_DATE_EPOCH=str(when))
     translated = subprocess.run(["dpkg", "--version"], env=french, capture_output=True,
