@@ -17,20 +17,26 @@ import struct
 import subprocess
 import sys
 
-ELF_MACHINES = {3: "i686-linux-gnu", 40: "arm-linux-gnueabihf", 62: "x86_64-linux-gnu",
-                183: "aarch64-linux-gnu"}  # binutils of each machine that tools/packages installs
+from targets import DEBIAN
+
 N_SO = 0x64
+
+
+def run(*command):
+    return subprocess.run(command, capture_output=True, check=True, text=True,
+                          env=dict(os.environ, LC_ALL="C")).stdout
 
 
 def elf_units(path, data):
     """The DW_AT_name of each compile unit, as an absolute path where it has a DW_AT_comp_dir."""
     machine = struct.unpack_from("<H", data, 18)[0]
-    if machine not in ELF_MACHINES:
-        sys.exit(f"program_parts: {path}: an ELF program of machine {machine}, which no objdump "
-                 "here reads")
-    dump = subprocess.run([f"{ELF_MACHINES[machine]}-objdump", "--dwarf=info", "--dwarf-depth=1",
-                           path], capture_output=True, check=True, text=True,
-                          env=dict(os.environ, LC_ALL="C")).stdout
+    arch = next((d.arch for d in DEBIAN if d.elf_machine == machine), None)
+    if arch is None:
+        sys.exit(f"program_parts: {path}: an ELF program of machine {machine}, of no architecture "
+                 "of the release")
+    # The binutils of that architecture, which its cross compiler brings.
+    gnu_type = run("dpkg-architecture", f"-a{arch}", "-qDEB_HOST_GNU_TYPE").strip()
+    dump = run(f"{gnu_type}-objdump", "--dwarf=info", "--dwarf-depth=1", path)
     units = []
     for unit in dump.split("DW_TAG_compile_unit")[1:]:
         fields = dict(re.findall(r"DW_AT_(name|comp_dir)\s*:(?: \([^)]*\):)? (.*)", unit))
