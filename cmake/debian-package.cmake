@@ -10,6 +10,12 @@ if(NOT POSL_DEBIAN_ARCH)
   execute_process(COMMAND ${DPKG_COMMAND} --print-architecture OUTPUT_VARIABLE POSL_DEBIAN_ARCH
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
+# dpkg-buildflags leaves out -ffile-prefix-map where the build's path holds a character that it
+# would have to quote, such as a space: it is given here as dpkg-buildflags gives it, so that the
+# path does not reach the debug information, from which the build ID is made, on any path.
+if(NOT CMAKE_CXX_FLAGS MATCHES "-ffile-prefix-map=")
+  target_compile_options(posl_build_flags INTERFACE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+endif()
 set(doc ${CMAKE_CURRENT_BINARY_DIR}/debian-doc)
 set(debian ${CMAKE_CURRENT_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${doc} ${debian})

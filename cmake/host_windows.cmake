@@ -6,8 +6,10 @@ posl_program(posl)
 
 if(MINGW)
   # The Windows program must run by itself: no MinGW runtime DLLs beside it. What is shipped
-  # carries no debug sections or symbols; a Debug build keeps them.
-  target_link_options(posl PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+  # carries no debug sections or symbols; a Debug build keeps them. The link's map says which
+  # files went into it (tools/linked.py).
+  target_link_options(posl PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>
+                      "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/posl.map")
 endif()
 
 # The version details of the file's properties, and the manifest that tells Windows which of its
@@ -33,13 +35,15 @@ file(CONFIGURE OUTPUT LICENSE.txt CONTENT "${licence}" NEWLINE_STYLE CRLF)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS windows/README.txt.in LICENSE)
 install(TARGETS posl RUNTIME DESTINATION .)
 # With MinGW-w64 the program holds its runtime: LIBRARIES.txt says what it holds of others' code,
-# NOTICES.txt has the notices that their licences ask for (tools/linked.py).
+# NOTICES.txt has the notices that their licences ask for, both from what its link's map says went
+# in (tools/linked.py), made again at each link.
 if(MINGW)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/linked.py write win32
-                          ${CMAKE_CURRENT_BINARY_DIR} - COMMAND_ERROR_IS_FATAL ANY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                                         ${PROJECT_SOURCE_DIR}/tools/linked.py)
+  add_custom_command(TARGET posl POST_BUILD
+                     COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/linked.py write win32
+                             ${CMAKE_CURRENT_BINARY_DIR} - ${CMAKE_CURRENT_BINARY_DIR}/posl.map
+                     BYPRODUCTS ${CMAKE_CURRENT_BINARY_DIR}/LIBRARIES.txt
+                                ${CMAKE_CURRENT_BINARY_DIR}/NOTICES.txt VERBATIM)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LIBRARIES.txt ${CMAKE_CURRENT_BINARY_DIR}/NOTICES.txt
           DESTINATION .)
 endif()

@@ -58,7 +58,7 @@ posl_needs(shellcheck "${SHELLCHECK_COMMAND}" "shellcheck not found (Debian: she
 get_property(made_scripts GLOBAL PROPERTY posl_scripts)
 add_test(NAME lint.shellcheck
          COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release
-                 tools/buildinfo tools/packages .ci/run ${made_scripts}
+                 tools/sign tools/packages .ci/run ${made_scripts}
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint.shellcheck PROPERTIES DISABLED ${skip_shellcheck} LABELS lint)
 find_program(FLAKE8_COMMAND flake8)
@@ -66,7 +66,7 @@ posl_needs(flake8 "${FLAKE8_COMMAND}" "flake8 not found (Debian: flake8)")
 file(GLOB_RECURSE python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.py
      ${PROJECT_SOURCE_DIR}/tools/*.py)
 add_test(NAME lint.flake8 COMMAND ${FLAKE8_COMMAND} ${python_sources} tools/speed tools/mutate
-                                  tools/stress tools/ctest-progress
+                                  tools/stress tools/ctest-progress tools/buildinfo
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint.flake8 PROPERTIES DISABLED ${skip_flake8} LABELS lint)
 

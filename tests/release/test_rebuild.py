@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Checks that the release can be made again bit for bit: tools/release, run a second time on a
-copy of the same source, in surroundings as unlike the first as a test can make them, gives the
-same SHA256SUMS, and so the same files, and the same bill of materials.
+clone of the same commit with the same work tree, in surroundings as unlike the first as a test
+can make them, gives the same SHA256SUMS, and so the same files, the same bill of materials and
+the same BUILDINFO (on the same system, whose facts it records, all of it).
 
-The second run differs in its path (longer, and on tmpfs where /dev/shm is one), umask, time
-zone, locale, HOME, the number of CPUs it may use (half of those of the first, by taskset) and,
-as root, host name. And the macOS programs, which Zig's linker could make differ with the number
-of CPUs, are linked again in the first release's build folders under one, two and all of them.
+The second run differs in its path (longer, with spaces, and on tmpfs where /dev/shm is one),
+umask (0077), time zone, locale (French, whose translations dpkg has), HOME, the number of CPUs
+it may use (half of those of the first, by taskset) and, as root, host name; and it signs its
+sums with a key made for the test, whose signature then holds, and fails once one byte of
+SHA256SUMS changes. And the macOS programs, which Zig's linker could make differ with the number
+of CPUs, are linked again in the second release's build folders under one, two and all of them
+and compared with the first release's.
 The second run shares Zig's cache with the first, so that it does not build Zig's C and C++
 libraries again: what the cache holds must not change what is built.
 
@@ -14,6 +18,7 @@ POSL_TEST names "dist_dir", the first release, and "source_dir", the source it w
 """
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,7 +38,9 @@ def scratch_root():
 
 
 def copy_source(source, into):
-    """The files git knows of, as they are in the work tree."""
+    """A clone of the source's commit, with the files git knows of as they are in its work
+    tree."""
+    subprocess.run(["git", "clone", "--quiet", "--shared", source, into], check=True)
     listed = subprocess.run(["git", "-C", source, "ls-files", "-z"], capture_output=True,
                             check=True).stdout.decode().split("\0")
     for name in filter(None, listed):
@@ -65,22 +72,52 @@ def on(cpus_to_use):
     return ["taskset", "-c", ",".join(map(str, cpus_to_use))]
 
 
-@pytest.fixture
+@pytest.fixture(scope="module")
 def scratch():
     made = tempfile.mkdtemp(prefix="posl-rebuild-", dir=scratch_root())
     yield made
     shutil.rmtree(made, ignore_errors=True)
 
 
-def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
-    source = os.path.join(scratch, "a", "source", "folder", "deeper", "than", "the", "first")
+def french(scratch):
+    """The environment of a French locale, made for the test where the system has none."""
+    made = subprocess.run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
+                           os.path.join(scratch, "fr_FR.UTF-8")], capture_output=True, text=True)
+    assert os.path.isdir(os.path.join(scratch, "fr_FR.UTF-8", "LC_MESSAGES")), made.stderr
+    return {"LOCPATH": scratch, "LANG": "fr_FR.UTF-8", "LC_ALL": "fr_FR.UTF-8"}
+
+
+def throwaway_key(scratch):
+    """A minisign key pair made for the test, without a password: (secret, public)."""
+    secret, public = os.path.join(scratch, "test.key"), os.path.join(scratch, "test.pub")
+    subprocess.run(["minisign", "-G", "-W", "-s", secret, "-p", public], check=True,
+                   capture_output=True)
+    return secret, public
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def commit_only(buildinfo):
+    """BUILDINFO with its Commit field cut to the commit: a clone leaves out the untracked files
+    that the first work tree may have."""
+    return re.sub(rb"^(Commit: [0-9a-f]+).*$", rb"\1", buildinfo, flags=re.M)
+
+
+@pytest.fixture(scope="module")
+def second(setup, scratch):
+    """The second release, made in SCRATCH: its source folder, the public half of the key that
+    signed it, and how tools/release ended."""
+    source = os.path.join(scratch, "a source folder", "with spaces", "deeper than the first")
     home = os.path.join(scratch, "home")
     os.makedirs(home)
     copy_source(setup["source_dir"], source)
-    # The copy has no history to date it: it is given the time that the first took from it.
+    secret, public = throwaway_key(scratch)
     environment = dict(os.environ, HOME=home, ZIG_GLOBAL_CACHE_DIR=zig_cache(),
                        SOURCE_DATE_EPOCH=release_time(setup["source_dir"]), TZ="XYZ-14",
-                       LC_ALL="C.UTF-8", LANG="C.UTF-8")
+                       POSL_MINISIGN_KEY=secret, **french(scratch))
     environment.pop("XDG_CACHE_HOME", None)
     allowed = cpus()
     command = on(allowed[:len(allowed) // 2]) + [os.path.join(source, "tools", "release")]
@@ -88,20 +125,37 @@ def test_a_second_release_elsewhere_gives_the_same_files(setup, scratch):
         command = ["unshare", "--uts", "sh", "-c", 'hostname posl-rebuilder && exec "$0" "$@"',
                    *command]
     done = subprocess.run(command, cwd=home, env=environment, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, preexec_fn=lambda: os.umask(0o002))
+                          capture_output=True, text=True, preexec_fn=lambda: os.umask(0o077))
+    return source, public, done
+
+
+def test_a_second_release_elsewhere_gives_the_same_files(setup, second):
+    source, public, done = second
     assert done.returncode == 0, done.stdout + done.stderr
-    with open(os.path.join(setup["dist_dir"], "SHA256SUMS")) as first, \
-            open(os.path.join(source, "dist", "SHA256SUMS")) as second:
-        assert second.read() == first.read(), "the files that differ: compare them with diffoscope"
-    sbom, = glob.glob(os.path.join(setup["dist_dir"], "*.spdx.json"))
-    with open(sbom, "rb") as first, \
-            open(os.path.join(source, "dist", os.path.basename(sbom)), "rb") as second:
-        assert second.read() == first.read(), "the bill of materials"
+    first, again = setup["dist_dir"], os.path.join(source, "dist")
+    assert read(os.path.join(again, "SHA256SUMS")) == read(os.path.join(first, "SHA256SUMS")), \
+        "the files that differ: compare them with diffoscope"
+    sbom, = glob.glob(os.path.join(first, "*.spdx.json"))
+    assert read(os.path.join(again, os.path.basename(sbom))) == read(sbom), "the bill of materials"
+    assert commit_only(read(os.path.join(again, "BUILDINFO"))) == \
+        commit_only(read(os.path.join(first, "BUILDINFO"))), "the record"
+    sums = os.path.join(again, "SHA256SUMS")
+    verify = ["minisign", "-V", "-q", "-p", public, "-m", sums]
+    assert subprocess.run(verify, capture_output=True).returncode == 0, "the signature holds"
+    with open(sums, "r+b") as f:
+        f.seek(7)
+        byte = f.read(1)
+        f.seek(7)
+        f.write(bytes([byte[0] ^ 1]))
+    assert subprocess.run(verify, capture_output=True).returncode != 0, "a changed byte fails"
 
 
-def test_the_macos_programs_are_the_same_linked_under_any_number_of_cpus(setup):
-    builds = sorted(glob.glob(os.path.join(setup["source_dir"], "build-release", "macos-*")))
-    assert len(builds) == 2, "the release's build folders of the macOS programs"
+def test_the_macos_programs_are_the_same_linked_under_any_number_of_cpus(setup, second):
+    """In the second release's build folders, which no other test reads."""
+    source, _, done = second
+    assert done.returncode == 0, "the second release: " + done.stdout + done.stderr
+    builds = sorted(glob.glob(os.path.join(source, "build-release", "macos-*")))
+    assert len(builds) == 2, "the second release's build folders of the macOS programs"
     allowed = cpus()
     for build in builds:
         program = os.path.join(build, "posl")

@@ -21,6 +21,7 @@ import pytest
 
 from release_files import deb_of, dpkg_deb
 from targets import DEBIAN, STATIC
+import sbom
 
 
 def manual_page_date(page):
@@ -60,17 +61,21 @@ def test_another_release_time_moves_the_dates(setup, release, epoch, day, stamp,
 
 # What each archive must say of the code of others in its program: in the short file, the
 # libraries and their licences; in the notices, the texts that those licences ask to go along.
+LLVM_AND_LEGACY = "Apache-2.0 WITH LLVM-exception AND (NCSA OR MIT), linked in"
+LLVM_NOTICES = ["University of Illinois/NCSA\nOpen Source License",
+                "---- LLVM Exceptions to the Apache 2.0 License ----"]
 NOTICES = {
-    "linux": (["musl 1.2.4: MIT, linked in", "libc++ ", "libunwind ", "compiler_rt (Zig's)"],
+    "linux": ([f"libc++ 16.0.6: {LLVM_AND_LEGACY}", f"libunwind 16.0.6: {LLVM_AND_LEGACY}"],
               ["Copyright \u00a9 2005-2020 Rich Felker, et al.",
-               "The above copyright notice and this permission notice shall be",
-               "Copyright (c) Zig contributors"]),
-    "macos": (["libc++ ", "libc++abi ", "compiler_rt (Zig's)", "libSystem"],
-              ["Copyright (c) Zig contributors"]),
+               "The above copyright notice and this permission notice shall be", *LLVM_NOTICES]),
+    "macos": ([f"libc++abi 16.0.6: {LLVM_AND_LEGACY}", "compiler_rt (Zig's) 0.11.0: MIT, linked in",
+               "libSystem"], ["Copyright (c) Zig contributors", *LLVM_NOTICES]),
     "win32": (["MinGW-w64 runtime ", "libstdc++ ", "libgcc "],
               ["2. Redistributions in binary form must reproduce the accompanying",
                "Files: mingw-w64-crt/gdtoa/*", "Copyright: 1997-2001 Lucent Technologies"]),
 }
+# musl's licence in each Linux program: the armv7 one links Android's memcpy.S.
+MUSL = {"x86_64": "MIT", "aarch64": "MIT", "armv7": "MIT AND BSD-2-Clause", "i686": "MIT"}
 
 
 def archive_texts(release, kind, machine):
@@ -97,57 +102,186 @@ def test_each_archive_says_what_its_program_holds_of_others_with_their_notices(
         assert f"\n- {line}" in libraries
     for line in noticed:
         assert line in notices
-    assert ("musl" in libraries) == (kind == "linux")
+    if kind == "linux":
+        assert f"\n- musl 1.2.4: {MUSL[machine]}, linked in\n" in libraries
+    else:
+        assert "musl" not in libraries
 
 
-def test_the_record_of_the_release_names_its_commit_and_time(release, when):
+def zig_folder(release):
+    said = subprocess.run(["bash", "-c", '. tools/packages && echo "${zig%/*}"'],
+                          cwd=release.source, capture_output=True, check=True, text=True)
+    return said.stdout.strip()
+
+
+def sources_named_in(program, lib):
+    """An oracle apart from tools/program_parts.py: the source files under Zig's lib folder that
+    the unstripped program's strings name whole, as the names of its compile units are; each
+    relative to that folder."""
+    with open(program, "rb") as f:
+        data = f.read()
+    pattern = re.escape(lib.encode()) + rb"/([^\0]+\.(?:c|cpp|s|S))\0"
+    return sorted({name.decode() for name in re.findall(pattern, data)})
+
+
+def words(text):
+    return " ".join(text.split())
+
+
+@pytest.mark.parametrize("target", STATIC, ids=[f"{t.system}-{t.machine}" for t in STATIC])
+def test_the_notices_hold_what_each_linked_file_asks(release, target):
+    """Each file of others linked into the program, as its unstripped copy names them: the
+    notice of its tree, and its own notice where it carries one, are in NOTICES; and no tree is
+    noticed that the program does not link."""
+    zig = zig_folder(release)
+    program = os.path.join(release.source, "build-release", f"{target.system}-{target.machine}",
+                           "posl.unstripped")
+    linked = sources_named_in(program, os.path.join(zig, "lib"))
+    assert any(name.startswith("libcxx/") for name in linked), "the program's compile units"
+    _, notices = archive_texts(release, target.system, target.machine)
+    trees = {"libc": "libc/musl/COPYRIGHT", "libcxx": "libcxx/LICENSE.TXT",
+             "libcxxabi": "libcxxabi/LICENSE.TXT", "libunwind": "libunwind/LICENSE.TXT"}
+    for tree, licence in trees.items():
+        with open(os.path.join(zig, "lib", licence), encoding="utf-8") as f:
+            text = f.read()
+        assert (text in notices) == any(n.startswith(tree + "/") for n in linked), licence
+    for name in linked:
+        with open(os.path.join(zig, "lib", name), encoding="utf-8") as f:
+            source = f.read()
+        own = re.search(r"/\*.*?\*/", source, re.S)
+        if name.startswith("libc/") and re.search(r"copyright", source, re.I):
+            assert words(own.group(0)) in words(notices), name
+
+
+def buildinfo_fields(text):
+    """Each field of BUILDINFO: its first line's value, or its lines when it has several."""
+    fields, name = {}, None
+    for line in text.splitlines():
+        if line.startswith(" ") and name:
+            fields.setdefault(name, []).append(line.strip())
+        elif ": " in line or line.endswith(":"):
+            name, value = line.split(":", 1)
+            if value.strip():
+                fields[name] = value.strip()
+    return fields
+
+
+def test_the_record_of_the_release_names_its_source_time_files_and_packages(release, when):
     with open(os.path.join(release.dist, "BUILDINFO")) as f:
-        fields = dict(line.split(": ", 1) for line in f.read().splitlines()
-                      if not line.startswith(" ") and ": " in line)
+        fields = buildinfo_fields(f.read())
     commit = subprocess.run(["git", "-C", release.source, "rev-parse", "HEAD"],
                             capture_output=True, check=True, text=True).stdout.strip()
     assert fields["Commit"].split(",")[0] == commit
+    assert fields["Source-Repository"] == sbom.SOURCE_REPOSITORY
+    with open(os.path.join(release.source, "README.md")) as f:
+        assert f"The source is at {sbom.SOURCE_REPOSITORY}." in f.read()
     assert fields["Source-Date-Epoch"].split()[0] == str(when)
     assert fields["Version"] == release.version
-    for name in ("Build-System", "Build-Architecture", "Zig", "CMake", "Dpkg"):
-        assert fields.get(name), name
+    files = sorted(name for name in os.listdir(release.dist)
+                   if name not in ("BUILDINFO", "SHA256SUMS.minisig"))
+    listed = [line.split() for line in fields["Checksums-Sha256"]]
+    assert [name for _, _, name in listed] == files
+    for digest, size, name in listed:
+        with open(os.path.join(release.dist, name), "rb") as f:
+            data = f.read()
+        assert (hashlib.sha256(data).hexdigest(), int(size)) == (digest, len(data)), name
+    assert fields["Snapshots"][0].startswith("https://snapshot.debian.org/archive/debian")
+    installed = {}
+    for entry in fields["Installed-Build-Depends"]:
+        package, version = re.fullmatch(r"(\S+:\S+) \(= (\S+)\),?", entry).groups()
+        installed[package] = version
+    # What makes the bytes, beyond tools/packages: the binutils, the C libraries and the
+    # MinGW-w64 runtime that go into the programs, and the compressors of the archives.
+    for package in ("binutils:amd64", "binutils-arm-linux-gnueabihf:amd64", "libc6-dev:amd64",
+                    "libc6-dev-armhf-cross:all", "libc6:arm64", "mingw-w64-i686-dev:all",
+                    "gzip:amd64", "xz-utils:amd64", "dpkg:amd64", "cmake:amd64"):
+        assert package in installed, package
+        said = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+                              capture_output=True, check=True, text=True).stdout
+        assert installed[package] == said, package
+
+
+def test_the_record_is_the_same_in_another_locale(release, when, tmp_path):
+    """Made again in French, with dpkg's messages translated, BUILDINFO is the same bytes."""
+    made = subprocess.run(["localedef", "-i", "fr_FR", "-f", "UTF-8",
+                           str(tmp_path / "fr_FR.UTF-8")], capture_output=True, text=True)
+    assert (tmp_path / "fr_FR.UTF-8" / "LC_MESSAGES").is_dir(), made.stderr
+    french = dict(os.environ, LOCPATH=str(tmp_path), LANG="fr_FR.UTF-8", LC_ALL="fr_FR.UTF-8",
+                  SOURCE_DATE_EPOCH=str(when))
+    translated = subprocess.run(["dpkg", "--version"], env=french, capture_output=True,
+                                text=True).stdout
+    assert "paquets" in translated, "dpkg speaks French here"
+    again = subprocess.run([os.path.join(release.source, "tools", "buildinfo"), release.dist],
+                           env=french, capture_output=True, check=True).stdout
+    with open(os.path.join(release.dist, "BUILDINFO"), "rb") as f:
+        assert again == f.read()
 
 
 def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(release, when):
     with open(os.path.join(release.dist, f"posl-{release.version}.spdx.json")) as f:
-        sbom = json.load(f)
+        sbom_document = json.load(f)
     with open(os.path.join(release.dist, "SHA256SUMS"), "rb") as f:
         sums = f.read()
-    assert sbom["spdxVersion"] == "SPDX-2.3" and sbom["dataLicense"] == "CC0-1.0"
-    assert sbom["creationInfo"]["created"] == time.strftime("%Y-%m-%dT%H:%M:%SZ",
-                                                            time.gmtime(when))
-    assert sbom["documentNamespace"].endswith(hashlib.sha256(sums).hexdigest())
-    packages = {package["SPDXID"]: package for package in sbom["packages"]}
-    assert len(packages) == len(sbom["packages"]), "each SPDXID once"
-    files = {p["packageFileName"]: p["checksums"] for p in packages.values()
-             if "packageFileName" in p}
-    assert files == {name: [{"algorithm": "SHA256", "checksumValue": digest}] for digest, name
-                     in (line.split() for line in sums.decode().splitlines())}
-    links = {}
-    for link in sbom["relationships"]:
-        ends = {link["spdxElementId"], link["relatedSpdxElement"]}
-        assert ends <= {*packages, "SPDXRef-DOCUMENT"}, link
-        if link["relationshipType"] in ("STATIC_LINK", "DYNAMIC_LINK"):
-            held = packages[link["relatedSpdxElement"]]
-            links.setdefault(packages[link["spdxElementId"]]["name"], []).append(
-                (link["relationshipType"], held["name"], held.get("versionInfo")))
-    described = [link["relatedSpdxElement"] for link in sbom["relationships"]
+    assert sbom_document["spdxVersion"] == "SPDX-2.3"
+    assert sbom_document["dataLicense"] == "CC0-1.0"
+    assert sbom_document["creationInfo"]["created"] == time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                                     time.gmtime(when))
+    assert f"Tool: posl-release-{release.version}" in sbom_document["creationInfo"]["creators"]
+    assert sbom_document["documentNamespace"] == (
+        f"{sbom.NAMESPACE}posl-{release.version}-{hashlib.sha256(sums).hexdigest()}")
+    packages = {package["SPDXID"]: package for package in sbom_document["packages"]}
+    assert len(packages) == len(sbom_document["packages"]), "each SPDXID once"
+    listed = {name: digest for digest, name in
+              (line.split() for line in sums.decode().splitlines())}
+    links, contained, licences = {}, {}, {}
+    for link in sbom_document["relationships"]:
+        one, kind, other = (link["spdxElementId"], link["relationshipType"],
+                            link["relatedSpdxElement"])
+        assert {one, other} <= {*packages, "SPDXRef-DOCUMENT"}, link
+        if kind in ("STATIC_LINK", "DYNAMIC_LINK"):
+            held = packages[other]
+            links.setdefault(one, []).append((kind, held["name"], held.get("versionInfo")))
+            licences[one, held["name"]] = held["licenseDeclared"]
+        if kind == "CONTAINS" and packages[one].get("packageFileName") in listed:
+            contained[packages[one]["packageFileName"]] = packages[other]
+    described = [packages[link["relatedSpdxElement"]] for link in sbom_document["relationships"]
                  if link["relationshipType"] == "DESCRIBES"]
-    assert sorted(packages[d]["name"] for d in described) == sorted(files)
+    assert {p["packageFileName"]: p["checksums"] for p in described} == {
+        name: [{"algorithm": "SHA256", "checksumValue": digest}] for name, digest in listed.items()}
+    commit = subprocess.run(["git", "-C", release.source, "rev-parse", "HEAD"],
+                            capture_output=True, check=True, text=True).stdout.strip()
+    source = packages["SPDXRef-Source-posl"]
+    assert source["downloadLocation"] == f"git+{sbom.SOURCE_REPOSITORY}@{commit}"
+    # Each archive contains its program, with the program's own checksum, which holds or uses
+    # the libraries.
+    assert sorted(contained) == sorted(listed)
     for target in STATIC:
-        held = links[f"posl-{release.version}-{target.system}-{target.machine}.tar.gz"]
+        name = f"posl-{release.version}-{target.system}-{target.machine}"
+        program = contained[name + ".tar.gz"]
+        with tarfile.open(os.path.join(release.dist, name + ".tar.gz")) as tar:
+            data = tar.extractfile(f"{name}/posl").read()
+        assert program["checksums"][0]["checksumValue"] == hashlib.sha256(data).hexdigest()
+        held = links[program["SPDXID"]]
         assert (("STATIC_LINK", "musl", "1.2.4") in held) == (target.system == "linux")
-        assert ("STATIC_LINK", "compiler_rt (Zig's)", "0.11.0") in held
-    assert "MinGW-w64 runtime" in [n for _, n, _ in links[f"posl-{release.version}-win32.zip"]]
+        if target.system == "linux":
+            assert licences[program["SPDXID"], "musl"] == MUSL[target.machine]
+        assert ("STATIC_LINK", "libc++", "16.0.6") in held
+    assert "MinGW-w64 runtime" in [
+        n for _, n, _ in links[contained[f"posl-{release.version}-win32.zip"]["SPDXID"]]]
     for target in DEBIAN:
-        held = links[f"posl_{release.version}_{target.arch}.deb"]
+        held = links[contained[f"posl_{release.version}_{target.arch}.deb"]["SPDXID"]]
         assert sorted(n for _, n, _ in held) == [f"{n}:{target.arch}" for n in
                                                  ("libc6", "libgcc-s1", "libstdc++6")]
+        for _, name, version in held:
+            # The version installed here, which the package was built against.
+            said = subprocess.run(["dpkg-query", "-W", "-f=${Version}", name],
+                                  capture_output=True, check=True, text=True).stdout
+            assert version == said, name
+    purls = [ref["referenceLocator"] for package in packages.values()
+             for ref in package.get("externalRefs", []) if ref["referenceType"] == "purl"]
+    assert "pkg:npm/%40ryoppippi/zig-linux-x64@0.11.0" in purls
+    assert any(re.fullmatch(r"pkg:deb/debian/libc6@[^?]+\?arch=arm64&distro=\w+", p)
+               for p in purls), purls
     refs = {ref for package in packages.values()
             for ref in re.findall(r"LicenseRef-[\w.-]+", package["licenseDeclared"])}
-    assert refs == {info["licenseId"] for info in sbom["hasExtractedLicensingInfos"]}
+    assert refs == {info["licenseId"] for info in sbom_document["hasExtractedLicensingInfos"]}

@@ -11,6 +11,7 @@ import gzip
 import hashlib
 import io
 import os
+import re
 import stat
 import struct
 import subprocess
@@ -82,8 +83,12 @@ by_machine = pytest.mark.parametrize("target", STATIC,
 
 
 def test_holds_exactly_the_release_files_and_their_checksums(release):
+    # The signature, when the release was made with a key (tests/release/test_signed.py).
+    signed = ["SHA256SUMS.minisig"] if os.path.exists(
+        os.path.join(release.dist, "SHA256SUMS.minisig")) else []
     assert sorted(os.listdir(release.dist)) == sorted(
-        names(release.version) + ["SHA256SUMS", "BUILDINFO", f"posl-{release.version}.spdx.json"])
+        names(release.version) + ["SHA256SUMS", "BUILDINFO", f"posl-{release.version}.spdx.json"] +
+        signed)
     with open(os.path.join(release.dist, "SHA256SUMS")) as sums:
         listed = dict(reversed(line.split()) for line in sums)
     assert sorted(listed) == sorted(names(release.version))
@@ -155,6 +160,23 @@ def test_the_windows_archive_carries_the_licence(release):
             "posl.exe", "README.txt", "LICENSE.txt", "LIBRARIES.txt", "NOTICES.txt"))
         assert archive.read(f"{folder}/LICENSE.txt") == \
             source_file(release, "LICENSE").replace(b"\n", b"\r\n")
+
+
+def test_the_windows_guide_lists_what_the_zip_holds_and_its_texts_fit_80_columns(release):
+    """As Notepad shows them: README.txt's list of the zip's files is the zip's, and no line of
+    a text is wider than 80 columns."""
+    folder = f"posl-{release.version}-win32"
+    with zipfile.ZipFile(os.path.join(release.dist, folder + ".zip")) as archive:
+        held = sorted(name.split("/", 1)[1] for name in archive.namelist())
+        texts = {name: archive.read(f"{folder}/{name}").decode("utf-8-sig")
+                 for name in held if name.endswith(".txt")}
+    section = texts["README.txt"].split("What is in this zip\r\n", 1)[1].split("\r\n\r\n\r\n")[0]
+    listed = re.findall(r"^(\S+\.\w+) ", section, re.M)
+    assert sorted(listed) == held
+    for name, text in texts.items():
+        assert "\n" not in text.replace("\r\n", ""), f"{name}: CRLF line ends"
+        wide = [line for line in text.split("\r\n") if len(line) > 80]
+        assert wide == [], name
 
 
 @by_machine
