@@ -174,7 +174,10 @@ def test_a_sigcont_after_any_look_at_the_pending_signals_cancels_a_stop_at_a_pau
     os.kill(term.pid, signal.SIGTSTP)
     _, first = term.expect(rb"sent\r\n|stopped=\d+\r\n")
     if first[0] == b"sent\r\n":
-        assert term.quiet_for(0.3), "stopped after the SIGCONT"
+        # Not stopped; a SIGCONT in the moment after the program saw the stop pending, before it
+        # let it act, is taken for the end of a stop, and shows the prompt again.
+        assert term.wait_until(lambda: term.quiet_for(0.3))
+        assert term.output[term.seen:] in (b"", PROMPT), "stopped after the SIGCONT"
         assert term.in_key_mode()
     else:
         assert first[0] == b"stopped=%d\r\n" % (128 + signal.SIGTSTP)
