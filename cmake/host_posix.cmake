@@ -1,15 +1,26 @@
 # The program on POSIX hosts: its pause is a wait of its own, made of small pieces, of which the
 # pure ones (the splitting of bytes into keys, the kinds of signal) are a library of their own,
 # tested alone.
-set(pause_dir ${PROJECT_SOURCE_DIR}/src/dialogue/pause)
-add_library(posl_pause_parts STATIC ${pause_dir}/key_split.cpp ${pause_dir}/signal_kinds_posix.cpp)
+add_library(posl_pause_parts STATIC ${PROJECT_SOURCE_DIR}/src/dialogue/pause/key_split.cpp
+                                    ${PROJECT_SOURCE_DIR}/src/dialogue/pause/signal_kinds_posix.cpp)
 target_include_directories(posl_pause_parts PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(posl_pause_parts PRIVATE posl_build_flags)
-set(pause_sources ${pause_dir}/pause_posix.cpp ${pause_dir}/terminal_posix.cpp
-                  ${pause_dir}/signal_guard_posix.cpp ${pause_dir}/foreground_only_posix.cpp
-                  ${pause_dir}/input_sleep_posix.cpp)
-set(pause_libraries posl_pause_parts)
-set(console_source ${PROJECT_SOURCE_DIR}/src/dialogue/console_posix.cpp)
+
+# posl_pause_library(NAME [DEFINITIONS DEFINITION...]): the wait, as the library NAME, built with
+# the DEFINITIONS given: posl_pause, and its variants for the tests.
+function(posl_pause_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" DEFINITIONS)
+  set(dir ${PROJECT_SOURCE_DIR}/src/dialogue/pause)
+  add_library(${name} STATIC ${dir}/pause_posix.cpp ${dir}/terminal_posix.cpp
+                             ${dir}/signal_guard_posix.cpp ${dir}/foreground_only_posix.cpp
+                             ${dir}/input_sleep_posix.cpp)
+  target_link_libraries(${name} PUBLIC posl_pause_parts PRIVATE posl_build_flags)
+  target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+endfunction()
+
+posl_pause_library(posl_pause)
+add_library(posl_console STATIC ${PROJECT_SOURCE_DIR}/src/dialogue/console_posix.cpp)
+target_link_libraries(posl_console PUBLIC posl_dialogue_parts PRIVATE posl_build_flags)
 posl_program(posl)
 
 install(TARGETS posl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,7 +1,9 @@
 # The program on Windows: its pause is the console's own.
-set(pause_sources ${PROJECT_SOURCE_DIR}/src/dialogue/pause/pause_windows.cpp)
-set(pause_libraries)
-set(console_source ${PROJECT_SOURCE_DIR}/src/dialogue/console_windows.cpp)
+add_library(posl_pause STATIC ${PROJECT_SOURCE_DIR}/src/dialogue/pause/pause_windows.cpp)
+target_include_directories(posl_pause PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(posl_pause PRIVATE posl_build_flags)
+add_library(posl_console STATIC ${PROJECT_SOURCE_DIR}/src/dialogue/console_windows.cpp)
+target_link_libraries(posl_console PUBLIC posl_dialogue_parts PRIVATE posl_build_flags)
 posl_program(posl)
 
 if(MINGW)

@@ -4,26 +4,26 @@
 # failed none shows as skipped in ctest's summary, and pytest prints why (-rs).
 find_program(PYTEST_COMMAND NAMES pytest-3 pytest)
 function(posl_pytest name file)
-  set(items)
+  set(json "{}")
   # By index, since a list would drop an empty VALUE.
   set(at 2)
   while(at LESS ARGC)
     math(EXPR next "${at} + 1")
-    set(key "${ARGV${at}}")
     set(value "${ARGV${next}}")
-    if(value MATCHES "^(true|false|[0-9]+)$")
-      list(APPEND items "\"${key}\": ${value}")
-    else()
-      list(APPEND items "\"${key}\": \"${value}\"")
+    if(NOT value MATCHES "^(true|false|[0-9]+)$")
+      # A JSON string, which string(JSON) takes as JSON's own text.
+      string(REPLACE "\\" "\\\\" value "${value}")
+      string(REPLACE "\"" "\\\"" value "${value}")
+      set(value "\"${value}\"")
     endif()
+    string(JSON json SET "${json}" "${ARGV${at}}" "${value}")
     math(EXPR at "${at} + 2")
   endwhile()
-  list(JOIN items ", " json)
   add_test(NAME ${name} COMMAND ${PYTEST_COMMAND} -q -rs ${file})
   # pytest's last line, as -q prints it, when only passes, skips and deselected cases came.
   set(skipped_and_no_worse
       "\n([0-9]+ passed, )?[0-9]+ skipped(, [0-9]+ deselected)?(, [0-9]+ warnings?)? in ")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-                       "PYTHONDONTWRITEBYTECODE=1;POSL_TEST={${json}}"
+                       "PYTHONDONTWRITEBYTECODE=1;POSL_TEST=${json}"
                        SKIP_REGULAR_EXPRESSION "${skipped_and_no_worse}")
 endfunction()
