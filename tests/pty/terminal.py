@@ -134,7 +134,7 @@ class Terminal:
         os.close(self.slave)
         self.master = -1
 
-    def _read(self, timeout):
+    def read(self, timeout):
         """Adds what the terminal has printed within `timeout`; false when there was nothing."""
         ready, _, _ = select.select([self.master], [], [], timeout)
         if ready:
@@ -156,14 +156,14 @@ class Terminal:
                 raise AssertionError(f"no {pattern!r} in {self.output[self.seen:]!r}")
             if self.ended():
                 # What it printed last may still be on its way.
-                while self._read(0):
+                while self.read(0):
                     pass
                 if re.compile(pattern).search(self.output, self.seen) is None:
                     raise AssertionError(
                         f"ended with status {self.process.returncode} before {pattern!r}; "
                         f"it printed {self.output[self.seen:]!r}")
                 continue
-            self._read(min(left, 0.1))
+            self.read(min(left, 0.1))
         before = self.output[self.seen:match.start()]
         self.seen = match.end()
         return before, match
@@ -177,7 +177,7 @@ class Terminal:
         deadline = time.monotonic() + seconds
         size = len(self.output)
         while time.monotonic() < deadline:
-            self._read(deadline - time.monotonic())
+            self.read(deadline - time.monotonic())
         return len(self.output) == size
 
     def settings(self):
@@ -194,10 +194,10 @@ class Terminal:
             if time.monotonic() > deadline:
                 return False
             if self.ended():
-                while self._read(0):
+                while self.read(0):
                     pass
                 return check()
-            self._read(0.005)
+            self.read(0.005)
         return True
 
     def in_key_mode(self):

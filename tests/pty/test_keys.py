@@ -73,7 +73,7 @@ def act_in_time(term, ready, since, act, gap=0.0):
             break
         assert looked < deadline, "never ready"
         missed = looked
-        term._read(0.001)
+        term.read(0.001)
     time.sleep(gap)
     began = time.monotonic()
     act()

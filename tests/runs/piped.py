@@ -1,11 +1,17 @@
-"""Whole runs of posl without a terminal: its input piped, closed or empty, its output to a file,
-to a full disk or to a pipe that nobody reads; each run gives all it printed and its exit status.
+"""Runs of posl without a terminal: whole runs, with its input piped, closed or empty, its output
+to a file, to a full disk or to a pipe that nobody reads, each giving all it printed and its exit
+status; and a run fed its input piece by piece (Piped), watched as it goes.
 """
 import contextlib
+import fcntl
 import os
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 from collections import namedtuple
 
 from expected import PROMPT, WINE_PROMPT
@@ -129,3 +135,65 @@ def _standard_output(kind, file):
         yield fd
     finally:
         os.close(fd)
+
+
+def state(process):
+    """The state letter of the running `process` in /proc, or None once it has ended."""
+    if process.poll() is not None:
+        return None
+    with open(f"/proc/{process.pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
+
+
+class Piped:
+    """The program running with its input and output pipes, and all it has printed so far."""
+
+    def __init__(self, posl, err):
+        self.posl = posl
+        # A write to a closed pipe fails, as under Wine, rather than ending the program.
+        self.process = subprocess.Popen(
+            [posl.program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err,
+            env=posl.env(),
+            preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.printed = b""
+
+    def seen(self):
+        """All it printed until now, in the native form."""
+        self.printed += self.process.stdout.read() or b""
+        return self.posl.native(self.printed.decode("latin-1"))
+
+    def give(self, text):
+        """Writes `text` to its input and waits until it has read all of it."""
+        self.process.stdin.write(text)
+        self.process.stdin.flush()
+        return wait_for(lambda: unread(self.process.stdin) == 0, self.process, "the read")
+
+    def at_pause(self, pauses_left_behind):
+        """Waits until it stops at its next pause; false once it has ended."""
+        if self.posl.windows:
+            return wait_for(lambda: self.seen().count(PROMPT) > pauses_left_behind,
+                            self.process, "a pause")
+        return wait_for(lambda: state(self.process) == "S", self.process, "a sleep")
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
+def unread(pipe):
+    """How many bytes written to `pipe` are not yet read."""
+    return struct.unpack("i", fcntl.ioctl(pipe, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def wait_for(what, process, name):
+    """Waits until `what()` holds or `process` ends; true when it holds."""
+    deadline = time.monotonic() + LIMIT
+    while not what():
+        if process.poll() is not None:
+            return False
+        assert time.monotonic() < deadline, f"{name} not within {LIMIT} s"
+        time.sleep(0.001)
+    return True
