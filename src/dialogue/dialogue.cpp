@@ -12,6 +12,7 @@
 #include "dialogue/answers.h"
 #include "dialogue/catalogue.h"
 #include "dialogue/console.h"
+#include "dialogue/exercise.h"
 #include "dialogue/line_break.h"
 #include "dialogue/options.h"
 #include "dialogue/pause/pause.h"
@@ -20,8 +21,6 @@
 #include "sequence/inv_posl.h"
 
 namespace {
-
-constexpr std::string::size_type kMinLength = 50;
 
 // The dialogue's output: lines on standard output, broken to fit a terminal, and what the user
 // is told on standard error, each in the user's language.
@@ -177,12 +176,12 @@ bool converse(const Options& options, Language language, Output& output, Input& 
   const auto pause = [&]() { return !options.pause || output.paused(pauses); };
   std::string posl;
   bool show_stages = false;
-  if (!output.line(output.translation(texts::kExercise)) ||
+  if (!output.line(filled(output.translation(texts::kExercise), {std::to_string(kLength)})) ||
       !take_start(options, output, input, posl) ||
       !take_stages(options, output, input, language, show_stages)) {
     return false;
   }
-  while (posl.size() < kMinLength) {
+  while (posl.size() < kLength) {
     if (show_stages) {
       if (!output.line(output.translation(texts::kStageLength) + std::to_string(posl.size())) ||
           !output.line(posl) || !pause()) {

@@ -5,6 +5,7 @@
 #include "dialogue/catalogue.h"
 #include "dialogue/console.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/exercise.h"
 #include "dialogue/options.h"
 #include "dialogue/pause/pause.h"
 #include "dialogue/texts.h"
@@ -16,7 +17,8 @@ std::string usage(Language language) {
   const auto text = [language](const char* untranslated) {
     return std::string(translated(language, untranslated));
   };
-  return text(texts::kUsageHead) + "  " + text(texts::kStartQuestion) + "\n" +
+  return filled(text(texts::kUsageHead), {std::to_string(kLength)}) + "  " +
+         text(texts::kStartQuestion) + "\n" +
          text(texts::kStartTakes) + "  " + text(texts::kStagesQuestion) + "\n" +
          text(texts::kStagesTakes) + text(texts::kUsageTail);
 }

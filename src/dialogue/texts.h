@@ -10,8 +10,9 @@ constexpr const char* N_(const char* text) { return text; }
 
 namespace texts {
 
+// %s is the length that the exercise names (exercise.h).
 constexpr const char* kExercise =
-    N_("Najti posledovatel'nost' iz 50 nulej i edinic, v kotoroj nikakoj otrezok ne povtorjaetsja "
+    N_("Najti posledovatel'nost' iz %s nulej i edinic, v kotoroj nikakoj otrezok ne povtorjaetsja "
        "tri raza podrjad ili ustanovit',chto takoj posledovatel'nosti ne suwestvuet");
 constexpr const char* kStartQuestion = N_("Nachat' posledovatel'nost' s nulja? (0/1)");
 constexpr const char* kStagesQuestion =
@@ -41,12 +42,13 @@ constexpr const char* kAmbiguous =
 constexpr const char* kNeedsValue =
     N_("posl: parametru '%s' nuzhno znachenie; spravka: posl --help");
 
-// --help: the usage, the questions and what each takes, then the options.
+// --help: the usage, the questions and what each takes, then the options; the first %s is the
+// length that the exercise names.
 constexpr const char* kUsageHead =
     N_("Ispol'zovanie: posl [PARAMETR]...\n"
        "\n"
        "Stroit posledovatel'nost' iz nulej i edinic: pripisyvaet k nej ejo dopolnenie\n"
-       "(1 stanovitsja 0, vsjo ostal'noe 1), poka v nej men'she 50 simvolov, i\n"
+       "(1 stanovitsja 0, vsjo ostal'noe 1), poka v nej men'she %s simvolov, i\n"
        "pechataet rezul'tat. Esli ona nachata s 0 ili s 1, nikakoj otrezok v nej ne\n"
        "povtorjaetsja tri raza podrjad; pri drugom nachale eto ne tak: 100 dajot 000.\n"
        "\n"
