@@ -2,12 +2,11 @@
 """Packs a folder into a release file that anyone can make again bit for bit from the same source.
 
 Every member has the same owner (root), a fixed mode (0755 for folders and programs, 0644 for
-the rest), a fixed place in a sorted order, and one time, that of the release: SOURCE_DATE_EPOCH
-when it is set, else the time of the source's last commit. Nothing of the builder's path, user,
-umask, time zone or locale reaches the file.
+the rest), a fixed place in a sorted order, and one time, that of the release (tools/project.py):
+SOURCE_DATE_EPOCH when it is set, else the time of the source's last commit. Nothing of the
+builder's path, user, umask, time zone or locale reaches the file.
 
-Usage: pack.py epoch
-       pack.py tar FOLDER OUT.tar.gz    (a folder named like the tarball, at its top)
+Usage: pack.py tar FOLDER OUT.tar.gz    (a folder named like the tarball, at its top)
        pack.py zip FOLDER OUT.zip       (the same, for Windows)
        pack.py deb ROOT OUT.deb DEBIAN STRIP ARCH
 (deb: ROOT holds the package's files, DEBIAN is a folder named debian with its control and
@@ -25,18 +24,7 @@ import tarfile
 import time
 import zipfile
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def epoch():
-    """The release's one time, in seconds since 1970."""
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    done = subprocess.run(["git", "-C", SOURCE, "log", "-1", "--format=%ct"],
-                          capture_output=True, text=True)
-    if done.returncode != 0 or not done.stdout.strip():
-        sys.exit("pack: no SOURCE_DATE_EPOCH, and no git history to take the time from")
-    return int(done.stdout)
+from project import epoch
 
 
 def mode_of(path):
@@ -129,9 +117,7 @@ def pack_deb(staged, out, debian, strip, arch, when):
 
 if __name__ == "__main__":
     kinds = {"tar": (pack_tar, 2), "zip": (pack_zip, 2), "deb": (pack_deb, 5)}
-    if sys.argv[1:] == ["epoch"]:
-        print(epoch())
-    elif len(sys.argv) > 1 and sys.argv[1] in kinds and len(sys.argv) == kinds[sys.argv[1]][1] + 2:
+    if len(sys.argv) > 1 and sys.argv[1] in kinds and len(sys.argv) == kinds[sys.argv[1]][1] + 2:
         when = epoch()
         os.environ["SOURCE_DATE_EPOCH"] = str(when)
         pack, _ = kinds[sys.argv[1]]

@@ -18,5 +18,5 @@ def release(setup):
 @pytest.fixture(scope="module")
 def when(release):
     """The one time of the release: SOURCE_DATE_EPOCH, else that of the source's last commit."""
-    return int(subprocess.run([sys.executable, os.path.join(release.source, "tools", "pack.py"),
+    return int(subprocess.run([sys.executable, os.path.join(release.source, "tools", "project.py"),
                                "epoch"], capture_output=True, check=True, text=True).stdout)
