@@ -17,7 +17,7 @@ import struct
 import subprocess
 import sys
 
-from targets import DEBIAN
+from targets import MACHINES
 
 N_SO = 0x64
 
@@ -29,14 +29,13 @@ def run(*command):
 
 def elf_units(path, data):
     """The DW_AT_name of each compile unit, as an absolute path where it has a DW_AT_comp_dir."""
-    machine = struct.unpack_from("<H", data, 18)[0]
-    arch = next((d.arch for d in DEBIAN if d.elf_machine == machine), None)
-    if arch is None:
-        sys.exit(f"program_parts: {path}: an ELF program of machine {machine}, of no architecture "
-                 "of the release")
-    # The binutils of that architecture, which its cross compiler brings.
-    gnu_type = run("dpkg-architecture", f"-a{arch}", "-qDEB_HOST_GNU_TYPE").strip()
-    dump = run(f"{gnu_type}-objdump", "--dwarf=info", "--dwarf-depth=1", path)
+    elf = struct.unpack_from("<H", data, 18)[0]
+    machine = next((m for m in MACHINES.values() if m.elf == elf), None)
+    if machine is None:
+        sys.exit(f"program_parts: {path}: an ELF program of machine {elf}, of no machine of the "
+                 "release")
+    # The binutils of that machine.
+    dump = run(f"{machine.gnu_type}-objdump", "--dwarf=info", "--dwarf-depth=1", path)
     units = []
     for unit in dump.split("DW_TAG_compile_unit")[1:]:
         fields = dict(re.findall(r"DW_AT_(name|comp_dir)\s*:(?: \([^)]*\):)? (.*)", unit))

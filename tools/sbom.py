@@ -27,7 +27,8 @@ import urllib.parse
 import zipfile
 
 import linked
-from pack import SOURCE, epoch
+import targets
+from project import SOURCE, epoch, version as project_version
 
 # Where the source is published: the one place that names it, a placeholder until the project
 # has a public repository.
@@ -69,16 +70,17 @@ def purl_reference(purl):
              "referenceLocator": purl}]
 
 
-def program_of(dist, name):
-    """The program inside a release file: its path there and its bytes."""
+def program_of(dist, name, kind):
+    """The program inside a release file of `kind` (tools/targets.py's): its path there and its
+    bytes."""
     path = os.path.join(dist, name)
-    if name.endswith(".deb"):
+    if kind == "deb":
         data = subprocess.run(["dpkg-deb", "--fsys-tarfile", path], capture_output=True,
                               check=True).stdout
         with tarfile.open(fileobj=io.BytesIO(data)) as tar:
             return "usr/bin/posl", tar.extractfile("./usr/bin/posl").read()
-    folder = re.sub(r"\.(tar\.gz|zip)$", "", name)
-    if name.endswith(".zip"):
+    folder = targets.folder_of(name)
+    if kind == "zip":
         with zipfile.ZipFile(path) as archive:
             return f"{folder}/posl.exe", archive.read(f"{folder}/posl.exe")
     with tarfile.open(path) as tar:
@@ -99,16 +101,16 @@ def deb_libraries(dist, name):
     return found
 
 
-def archive_libraries(dist, zig, builds, name):
-    """The libraries of the program of a tarball or of the zip, as its build linked them."""
-    if name.endswith(".deb"):
+def archive_libraries(dist, zig, builds, name, kind, target):
+    """The libraries of the program of a release file of `kind`, for `target`, as its build
+    linked them, or the system has them for a package."""
+    if kind == "deb":
         return deb_libraries(dist, name)
-    if name.endswith(".zip"):
+    if kind == "zip":
         return [(library, None) for library in
                 linked.libraries("win32", zig, os.path.join(builds, "win32", "posl.map"))]
-    system, machine = re.match(r"posl-[^-]+-(\w+)-(\w+)\.tar\.gz$", name).groups()
-    program = os.path.join(builds, f"{system}-{machine}", "posl.unstripped")
-    return [(library, None) for library in linked.libraries(system, zig, program)]
+    program = os.path.join(builds, targets.name_of(target), "posl.unstripped")
+    return [(library, None) for library in linked.libraries(target.system, zig, program)]
 
 
 def package(spdx, name, version, licence, **more):
@@ -137,10 +139,11 @@ def library_package(library, depends):
 
 def document(dist, zig, builds):
     dist, builds = os.path.abspath(dist), os.path.abspath(builds)
-    with open(os.path.join(dist, "SHA256SUMS"), "rb") as f:
+    version = project_version()
+    with open(os.path.join(dist, targets.release_file("sums", version)), "rb") as f:
         sums = f.read()
     files = [line.split(None, 1) for line in sums.decode().splitlines()]
-    version = re.match(r"posl_([^_]+)_", next(n for _, n in files if n.endswith(".deb")))[1]
+    kinds = {name: (kind, target) for name, kind, target in targets.packages(version)}
     commit = run("git", "-C", SOURCE, "rev-parse", "HEAD").strip()
     source = package("SPDXRef-Source-posl", "posl", version, "MIT",
                      downloadLocation=f"git+{SOURCE_REPOSITORY}@{commit}",
@@ -159,16 +162,17 @@ def document(dist, zig, builds):
         relationships.append({"spdxElementId": one, "relationshipType": kind,
                               "relatedSpdxElement": other})
     for digest, name in files:
+        kind, target = kinds[name]
         spdx = spdx_id("File-" + name)
         packages.append(package(spdx, name, version, "MIT", packageFileName=name,
                                 checksums=[{"algorithm": "SHA256", "checksumValue": digest}],
                                 licenseConcluded="NOASSERTION", supplier=AUTHORS,
                                 copyrightText="2026 The posl authors",
-                                primaryPackagePurpose="INSTALL" if name.endswith(".deb")
+                                primaryPackagePurpose="INSTALL" if kind == "deb"
                                 else "ARCHIVE"))
         relate("SPDXRef-DOCUMENT", "DESCRIBES", spdx)
         relate(spdx, "GENERATED_FROM", source["SPDXID"])
-        inside, data = program_of(dist, name)
+        inside, data = program_of(dist, name, kind)
         program = spdx_id("Program-" + name)
         packages.append(package(program, "posl", version, "NOASSERTION", packageFileName=inside,
                                 checksums=[{"algorithm": "SHA256", "checksumValue":
@@ -177,7 +181,7 @@ def document(dist, zig, builds):
                                 primaryPackagePurpose="APPLICATION"))
         relate(spdx, "CONTAINS", program)
         relate(program, "GENERATED_FROM", source["SPDXID"])
-        for library, depends in archive_libraries(dist, zig, builds, name):
+        for library, depends in archive_libraries(dist, zig, builds, name, kind, target):
             entry = library_package(library, depends)
             libraries.setdefault(entry["SPDXID"], entry)
             relate(program, "STATIC_LINK" if library.static else "DYNAMIC_LINK", entry["SPDXID"])

@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 """The facts that the prose states, against their one source: the length that the exercise
 names, and what follows from it, as tests/expected.py holds them, which every run checks against
-the program. Each fact is a row: what it is, a pattern that finds where prose states it, and what
-the numbers it finds must be; a change to the fact fails here, naming each stale place. The
-manual pages, the package's text and the Windows guide are made from the sources at build time
-and state nothing by hand. POSL_TEST names "source_dir".
+the program; and the machines and the files of a release, and what each archive holds, as
+tools/targets.py names them. Each fact is a row: what it is, where prose states it, and what it
+must be; a change to the fact fails here, naming each stale place. The manual pages, the
+package's text and the Windows guide are made from the sources at build time and state nothing
+by hand. POSL_TEST names "source_dir".
 """
 import os
 import re
 import subprocess
+import sys
 
 import pytest
 
 import expected
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from project import version  # noqa: E402
+from targets import DEBIAN, STATIC, TARBALL, ZIP, name_of, packages, release_file  # noqa: E402
 
 LENGTH = expected.LENGTH
 RESULT = expected.result_length("0")
@@ -63,3 +69,51 @@ def test_the_readmes_exercise_and_session_are_what_the_program_prints(prose):
         expected.START_QUESTION + "\n", expected.START_QUESTION + "\n0\n").replace(
         expected.STAGES_QUESTION + "\n", expected.STAGES_QUESTION + "\ny\n")
     assert session == "$ posl\n" + typed
+
+
+def install_table(readme):
+    """The rows of the README's table of what to install."""
+    section = readme.split("## Install it", 1)[1].split("\n## ", 1)[0]
+    return [row for row in section.splitlines() if row.startswith("| ") and "---" not in row]
+
+
+def test_the_readme_names_each_file_of_the_release_and_no_other(prose):
+    rows = install_table(prose["README.md"])
+    named = {name for row in rows
+             for name in re.findall(r"(?:`|\./| )(posl[-_][^`\s]+\.(?:deb|tar\.gz|zip))`", row)}
+    files = {name for name, _, _ in packages(version())}
+    assert named - files == set(), "README.md names files that the release has not"
+
+    def row_of(target, kind, word, name):
+        """The row of the target's kind and system names the target: its file, or its word."""
+        kin = [row for row in rows if any(other in row for other in others(kind, target))]
+        assert kin, f"README.md: no row for {name}"
+        return any(name in row or f"`{word}`" in row for row in kin)
+
+    def others(kind, target):
+        return [n for n, k, t in packages(version()) if k == kind and
+                (kind == "deb" or (t and t.system == target.system))]
+    stale = [d.arch for d in DEBIAN
+             if not row_of(d, "deb", d.arch, release_file("deb", version(), d.arch))]
+    stale += [name_of(s) for s in STATIC if not row_of(
+        s, "tarball", s.machine, release_file("tarball", version(), name_of(s)))]
+    assert not stale, "README.md's table does not name: " + ", ".join(stale)
+
+
+# (file, the sentence or item that lists what an archive holds, what it must name)
+ARCHIVES = [
+    ("README.md", "Each tarball holds", [name for name, _ in TARBALL]),
+    ("README.md", "The zip holds", ZIP),
+    ("doc/RELEASE.md", "- a tarball for each program", [name for name, _ in TARBALL]),
+    ("doc/RELEASE.md", "- the Windows zip", ZIP),
+]
+
+
+@pytest.mark.parametrize("path,start,held", [row for row in ARCHIVES],
+                         ids=[f"{row[0]}: {row[1]}" for row in ARCHIVES])
+def test_what_the_prose_says_an_archive_holds_is_what_it_holds(prose, path, start, held):
+    text = prose[path]
+    assert start in text, f"{path} no longer says '{start}'"
+    said = re.split(r"\n\n|\n- ", text.split(start, 1)[1], maxsplit=1)[0]
+    missing = [name for name in held if f"`{name}`" not in said]
+    assert not missing, f"{path}, '{start}', names not: " + ", ".join(missing)

@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from targets import static  # noqa: E402
+from targets import MACHINES, static  # noqa: E402
 from zig_toolchain import write_toolchain  # noqa: E402
 
 
@@ -39,6 +39,6 @@ def test_builds_a_program_for_the_target(setup):
         assert struct.unpack_from("<I", header, 4)[0] == target.macho_cpu
     else:
         assert header[:4] == b"\x7fELF"
-        assert struct.unpack_from("<H", header, 18)[0] == target.elf_machine
+        assert struct.unpack_from("<H", header, 18)[0] == MACHINES[target.linux_machine].elf
         assert "INTERP" not in run("readelf", "-l", os.path.join(build, "posl")), \
             "not linked statically"

@@ -9,16 +9,31 @@ import tarfile
 from collections import namedtuple
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from targets import DEBIAN, STATIC  # noqa: E402
+from targets import folder_of, name_of, packages, release_file  # noqa: E402
 
 # A release made by tools/release: its folder, its version and the source it was made from.
 Release = namedtuple("Release", "dist version source")
 
 
 def names(version):
-    return ([f"posl_{version}_{target.arch}.deb" for target in DEBIAN] +
-            [f"posl-{version}-{target.system}-{target.machine}.tar.gz" for target in STATIC] +
-            [f"posl-{version}-win32.zip"])
+    """The packages and archives of the release, as its sums list them."""
+    return [name for name, _, _ in packages(version)]
+
+
+def named(release, kind, target=""):
+    """The path in the release of its file of `kind` (tools/targets.py's)."""
+    return os.path.join(release.dist, release_file(kind, release.version, target))
+
+
+def tarball_of(release, target):
+    """The path of the tarball of a static or macOS program, and the folder at its top."""
+    path = named(release, "tarball", name_of(target))
+    return path, folder_of(os.path.basename(path))
+
+
+def zip_of(release):
+    path = named(release, "zip")
+    return path, folder_of(os.path.basename(path))
 
 
 def source_file(release, name):
@@ -27,12 +42,12 @@ def source_file(release, name):
 
 
 def deb_of(release, target):
-    return os.path.join(release.dist, f"posl_{release.version}_{target.arch}.deb")
+    return named(release, "deb", target.arch)
 
 
 def tarball_program(release, target):
-    folder = f"posl-{release.version}-{target.system}-{target.machine}"
-    with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
+    path, folder = tarball_of(release, target)
+    with tarfile.open(path) as tar:
         return tar.extractfile(f"{folder}/posl").read()
 
 

@@ -1,7 +1,8 @@
 """Checks that each program of a release made by tools/release runs on the oldest processor of
 its machine, as Debian's architecture of that machine promises: its build attributes (readelf
--A) and, for the static programs, its instructions (objdump), against the table BASELINE of
-tools/targets.py; and that the arm64 macOS program's ad-hoc signature holds.
+-A) and, for the static programs, its instructions (its machine's objdump), against the Baseline
+of its machine in the table MACHINES of tools/targets.py; and that the arm64 macOS program's
+ad-hoc signature holds.
 
 POSL_TEST names "dist_dir", the release; "version"; and "source_dir", its source.
 """
@@ -13,31 +14,31 @@ import subprocess
 import pytest
 
 from release_files import deb_program, tarball_program
-from targets import BASELINE, DEBIAN, STATIC, debian_of
+from targets import DEBIAN, MACHINES, STATIC
 
-LINUX = [t for t in STATIC if t.system == "linux"]
+LINUX = [t for t in STATIC if t.linux_machine]
 
 
-# Each Linux program, from its package or its tarball, and the Debian architecture whose oldest
-# processor it must run on.
+# Each Linux program, from its package or its tarball, and the machine whose oldest processor it
+# must run on.
 linux_programs = pytest.mark.parametrize(
-    "program, arch", [((deb_program, t), t.arch) for t in DEBIAN] +
-    [((tarball_program, t), debian_of(t).arch) for t in LINUX],
+    "program, machine", [((deb_program, t), MACHINES[t.machine]) for t in DEBIAN] +
+    [((tarball_program, t), MACHINES[t.linux_machine]) for t in LINUX],
     ids=[f"deb-{t.arch}" for t in DEBIAN] + [f"linux-{t.machine}" for t in LINUX])
 
 
 @linux_programs
 def test_each_linux_program_has_the_build_attributes_of_its_machines_oldest_processor(
-        release, program, arch, tmp_path):
+        release, program, machine, tmp_path):
     read, target = program
     path = tmp_path / "posl"
     path.write_bytes(read(release, target))
     attributes = subprocess.run(["readelf", "-A", path], capture_output=True, check=True,
                                 text=True).stdout
     tags = {line.split(":")[0].strip() for line in attributes.splitlines() if ":" in line}
-    for wanted in BASELINE[arch].attributes:
+    for wanted in machine.baseline.attributes:
         assert f"  {wanted}\n" in attributes
-    assert tags.isdisjoint(BASELINE[arch].absent_attributes), attributes
+    assert tags.isdisjoint(machine.baseline.absent_attributes), attributes
 
 
 # Only the static programs: Debian's armhf code is Thumb-2 with data between its instructions,
@@ -47,11 +48,9 @@ def test_each_static_program_uses_no_instruction_beyond_its_machines_oldest_proc
         release, target, tmp_path):
     path = tmp_path / "posl"
     path.write_bytes(tarball_program(release, target))
-    arch = debian_of(target).arch
-    baseline = BASELINE[arch]
-    gnu_type = subprocess.run(["dpkg-architecture", "-a" + arch, "-qDEB_HOST_GNU_TYPE"],
-                              capture_output=True, check=True, text=True).stdout.strip()
-    code = subprocess.run([gnu_type + "-objdump", "-d", "--no-show-raw-insn", path],
+    machine = MACHINES[target.linux_machine]
+    baseline = machine.baseline
+    code = subprocess.run([machine.gnu_type + "-objdump", "-d", "--no-show-raw-insn", path],
                           capture_output=True, check=True, text=True).stdout.splitlines()
     assert len(code) > 1000, "objdump read no code"
     beyond = [line for line in code if re.search(baseline.forbidden, line) and

@@ -16,7 +16,6 @@ libraries again: what the cache holds must not change what is built.
 
 POSL_TEST names "dist_dir", the first release, and "source_dir", the source it was made from.
 """
-import glob
 import os
 import re
 import shutil
@@ -26,6 +25,9 @@ import tarfile
 import tempfile
 
 import pytest
+
+from project import version
+from targets import STATIC, folder_of, name_of, release_file
 
 
 def scratch_root():
@@ -51,7 +53,7 @@ def copy_source(source, into):
 
 def release_time(source):
     """The time that the first release took, as tools/pack.py tells it from the source."""
-    return subprocess.run([sys.executable, os.path.join(source, "tools", "pack.py"), "epoch"],
+    return subprocess.run([sys.executable, os.path.join(source, "tools", "project.py"), "epoch"],
                           capture_output=True, check=True, text=True).stdout.strip()
 
 
@@ -133,13 +135,15 @@ def test_a_second_release_elsewhere_gives_the_same_files(setup, second):
     source, public, done = second
     assert done.returncode == 0, done.stdout + done.stderr
     first, again = setup["dist_dir"], os.path.join(source, "dist")
-    assert read(os.path.join(again, "SHA256SUMS")) == read(os.path.join(first, "SHA256SUMS")), \
-        "the files that differ: compare them with diffoscope"
-    sbom, = glob.glob(os.path.join(first, "*.spdx.json"))
-    assert read(os.path.join(again, os.path.basename(sbom))) == read(sbom), "the bill of materials"
-    assert commit_only(read(os.path.join(again, "BUILDINFO"))) == \
-        commit_only(read(os.path.join(first, "BUILDINFO"))), "the record"
-    sums = os.path.join(again, "SHA256SUMS")
+
+    def both(kind):
+        name = release_file(kind, version())
+        return read(os.path.join(again, name)), read(os.path.join(first, name))
+    sums, first_sums = both("sums")
+    assert sums == first_sums, "the files that differ: compare them with diffoscope"
+    assert both("sbom")[0] == both("sbom")[1], "the bill of materials"
+    assert commit_only(both("buildinfo")[0]) == commit_only(both("buildinfo")[1]), "the record"
+    sums = os.path.join(again, release_file("sums", version()))
     verify = ["minisign", "-V", "-q", "-p", public, "-m", sums]
     assert subprocess.run(verify, capture_output=True).returncode == 0, "the signature holds"
     with open(sums, "r+b") as f:
@@ -154,15 +158,13 @@ def test_the_macos_programs_are_the_same_linked_under_any_number_of_cpus(setup, 
     """In the second release's build folders, which no other test reads."""
     source, _, done = second
     assert done.returncode == 0, "the second release: " + done.stdout + done.stderr
-    builds = sorted(glob.glob(os.path.join(source, "build-release", "macos-*")))
-    assert len(builds) == 2, "the second release's build folders of the macOS programs"
     allowed = cpus()
-    for build in builds:
+    for target in (t for t in STATIC if t.system == "macos"):
+        build = os.path.join(source, "build-release", name_of(target))
         program = os.path.join(build, "posl")
-        machine = os.path.basename(build)
-        tarball, = glob.glob(os.path.join(setup["dist_dir"], f"posl-*-{machine}.tar.gz"))
-        with tarfile.open(tarball) as tar:
-            released = tar.extractfile(f"{os.path.basename(tarball)[:-7]}/posl").read()
+        tarball = release_file("tarball", version(), name_of(target))
+        with tarfile.open(os.path.join(setup["dist_dir"], tarball)) as tar:
+            released = tar.extractfile(f"{folder_of(tarball)}/posl").read()
         for count in 1, 2, len(allowed):
             os.remove(program)
             done = subprocess.run(on(allowed[:count]) + ["cmake", "--build", build, "--target",

@@ -19,21 +19,24 @@ import zipfile
 
 import pytest
 
-from release_files import deb_of, dpkg_deb
-from targets import DEBIAN, STATIC
+from release_files import deb_of, dpkg_deb, named, tarball_of, zip_of
+from targets import DEBIAN, STATIC, name_of, release_file
 import sbom
 
 
 def manual_page_date(page):
-    return page.decode().split("\n", 1)[0].split('"')[1]
+    """The date of a manual page, as its .TH line gives it."""
+    heading = next(line for line in page.decode().splitlines() if line.startswith(".TH "))
+    return heading.split('"')[1]
 
 
 def test_the_manual_pages_and_the_changelog_are_dated_with_the_release(release, when):
     day = time.strftime("%Y-%m-%d", time.gmtime(when))
     for target in STATIC:
-        folder = f"posl-{release.version}-{target.system}-{target.machine}"
-        with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
-            assert manual_page_date(tar.extractfile(f"{folder}/posl.1").read()) == day, folder
+        path, folder = tarball_of(release, target)
+        with tarfile.open(path) as tar:
+            for page in ("posl.1", "ru/posl.1"):
+                assert manual_page_date(tar.extractfile(f"{folder}/{page}").read()) == day, path
     stamp = time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(when))
     for target in DEBIAN:
         with tarfile.open(fileobj=io.BytesIO(dpkg_deb("--fsys-tarfile", deb_of(release, target)))) \
@@ -78,25 +81,24 @@ NOTICES = {
 MUSL = {"x86_64": "MIT", "aarch64": "MIT", "armv7": "MIT AND BSD-2-Clause", "i686": "MIT"}
 
 
-def archive_texts(release, kind, machine):
-    """LIBRARIES and NOTICES of an archive, with LF line ends."""
-    if kind == "win32":
-        folder = f"posl-{release.version}-win32"
-        with zipfile.ZipFile(os.path.join(release.dist, folder + ".zip")) as archive:
+def archive_texts(release, target):
+    """LIBRARIES and NOTICES of an archive, the zip's when `target` is None, with LF line
+    ends."""
+    if target is None:
+        path, folder = zip_of(release)
+        with zipfile.ZipFile(path) as archive:
             return [archive.read(f"{folder}/{name}.txt").decode().replace("\r\n", "\n")
                     for name in ("LIBRARIES", "NOTICES")]
-    folder = f"posl-{release.version}-{kind}-{machine}"
-    with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
+    path, folder = tarball_of(release, target)
+    with tarfile.open(path) as tar:
         return [tar.extractfile(f"{folder}/{name}").read().decode()
                 for name in ("LIBRARIES", "NOTICES")]
 
 
-@pytest.mark.parametrize("kind, machine", [(t.system, t.machine) for t in STATIC] +
-                         [("win32", "")], ids=[f"{t.system}-{t.machine}" for t in STATIC] +
-                         ["win32"])
-def test_each_archive_says_what_its_program_holds_of_others_with_their_notices(
-        release, kind, machine):
-    libraries, notices = archive_texts(release, kind, machine)
+@pytest.mark.parametrize("target", [*STATIC, None], ids=[name_of(t) for t in STATIC] + ["win32"])
+def test_each_archive_says_what_its_program_holds_of_others_with_their_notices(release, target):
+    kind, machine = (target.system, target.machine) if target else ("win32", "")
+    libraries, notices = archive_texts(release, target)
     listed, noticed = NOTICES[kind]
     for line in listed:
         assert f"\n- {line}" in libraries
@@ -128,17 +130,16 @@ def words(text):
     return " ".join(text.split())
 
 
-@pytest.mark.parametrize("target", STATIC, ids=[f"{t.system}-{t.machine}" for t in STATIC])
+@pytest.mark.parametrize("target", STATIC, ids=[name_of(t) for t in STATIC])
 def test_the_notices_hold_what_each_linked_file_asks(release, target):
     """Each file of others linked into the program, as its unstripped copy names them: the
     notice of its tree, and its own notice where it carries one, are in NOTICES; and no tree is
     noticed that the program does not link."""
     zig = zig_folder(release)
-    program = os.path.join(release.source, "build-release", f"{target.system}-{target.machine}",
-                           "posl.unstripped")
+    program = os.path.join(release.source, "build-release", name_of(target), "posl.unstripped")
     linked = sources_named_in(program, os.path.join(zig, "lib"))
     assert any(name.startswith("libcxx/") for name in linked), "the program's compile units"
-    _, notices = archive_texts(release, target.system, target.machine)
+    _, notices = archive_texts(release, target)
     trees = {"libc": "libc/musl/COPYRIGHT", "libcxx": "libcxx/LICENSE.TXT",
              "libcxxabi": "libcxxabi/LICENSE.TXT", "libunwind": "libunwind/LICENSE.TXT"}
     for tree, licence in trees.items():
@@ -167,7 +168,7 @@ def buildinfo_fields(text):
 
 
 def test_the_record_of_the_release_names_its_source_time_files_and_packages(release, when):
-    with open(os.path.join(release.dist, "BUILDINFO")) as f:
+    with open(named(release, "buildinfo")) as f:
         fields = buildinfo_fields(f.read())
     commit = subprocess.run(["git", "-C", release.source, "rev-parse", "HEAD"],
                             capture_output=True, check=True, text=True).stdout.strip()
@@ -178,7 +179,8 @@ def test_the_record_of_the_release_names_its_source_time_files_and_packages(rele
     assert fields["Source-Date-Epoch"].split()[0] == str(when)
     assert fields["Version"] == release.version
     files = sorted(name for name in os.listdir(release.dist)
-                   if name not in ("BUILDINFO", "SHA256SUMS.minisig"))
+                   if name not in (release_file("buildinfo", release.version),
+                                   release_file("signature", release.version)))
     listed = [line.split() for line in fields["Checksums-Sha256"]]
     assert [name for _, _, name in listed] == files
     for digest, size, name in listed:
@@ -213,14 +215,14 @@ def test_the_record_is_the_same_in_another_locale(release, when, tmp_path):
     assert "paquets" in translated, "dpkg speaks French here"
     again = subprocess.run([os.path.join(release.source, "tools", "buildinfo"), release.dist],
                            env=french, capture_output=True, check=True).stdout
-    with open(os.path.join(release.dist, "BUILDINFO"), "rb") as f:
+    with open(named(release, "buildinfo"), "rb") as f:
         assert again == f.read()
 
 
 def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(release, when):
-    with open(os.path.join(release.dist, f"posl-{release.version}.spdx.json")) as f:
+    with open(named(release, "sbom")) as f:
         sbom_document = json.load(f)
-    with open(os.path.join(release.dist, "SHA256SUMS"), "rb") as f:
+    with open(named(release, "sums"), "rb") as f:
         sums = f.read()
     assert sbom_document["spdxVersion"] == "SPDX-2.3"
     assert sbom_document["dataLicense"] == "CC0-1.0"
@@ -256,10 +258,10 @@ def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(releas
     # the libraries.
     assert sorted(contained) == sorted(listed)
     for target in STATIC:
-        name = f"posl-{release.version}-{target.system}-{target.machine}"
-        program = contained[name + ".tar.gz"]
-        with tarfile.open(os.path.join(release.dist, name + ".tar.gz")) as tar:
-            data = tar.extractfile(f"{name}/posl").read()
+        path, folder = tarball_of(release, target)
+        program = contained[os.path.basename(path)]
+        with tarfile.open(path) as tar:
+            data = tar.extractfile(f"{folder}/posl").read()
         assert program["checksums"][0]["checksumValue"] == hashlib.sha256(data).hexdigest()
         held = links[program["SPDXID"]]
         assert (("STATIC_LINK", "musl", "1.2.4") in held) == (target.system == "linux")
@@ -267,9 +269,9 @@ def test_the_bill_of_materials_lists_each_file_and_what_its_program_holds(releas
             assert licences[program["SPDXID"], "musl"] == MUSL[target.machine]
         assert ("STATIC_LINK", "libc++", "16.0.6") in held
     assert "MinGW-w64 runtime" in [
-        n for _, n, _ in links[contained[f"posl-{release.version}-win32.zip"]["SPDXID"]]]
+        n for _, n, _ in links[contained[release_file("zip", release.version)]["SPDXID"]]]
     for target in DEBIAN:
-        held = links[contained[f"posl_{release.version}_{target.arch}.deb"]["SPDXID"]]
+        held = links[contained[release_file("deb", release.version, target.arch)]["SPDXID"]]
         assert sorted(n for _, n, _ in held) == [f"{n}:{target.arch}" for n in
                                                  ("libc6", "libgcc-s1", "libstdc++6")]
         for _, name, version in held:

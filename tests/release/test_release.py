@@ -21,8 +21,8 @@ import zipfile
 
 import pytest
 
-from release_files import deb_of, dpkg_deb, names, source_file
-from targets import DEBIAN, STATIC
+from release_files import deb_of, dpkg_deb, named, names, source_file, tarball_of, zip_of
+from targets import DEBIAN, MACHINES, STATIC, TARBALL, ZIP, name_of, release_file
 
 
 def elf_facts(program):
@@ -78,45 +78,46 @@ def assert_tar_members_fixed(members, when):
 
 
 by_arch = pytest.mark.parametrize("target", DEBIAN, ids=[target.arch for target in DEBIAN])
-by_machine = pytest.mark.parametrize("target", STATIC,
-                                     ids=[f"{t.system}-{t.machine}" for t in STATIC])
+by_machine = pytest.mark.parametrize("target", STATIC, ids=[name_of(t) for t in STATIC])
 
 
 def test_holds_exactly_the_release_files_and_their_checksums(release):
     # The signature, when the release was made with a key (tests/release/test_signed.py).
-    signed = ["SHA256SUMS.minisig"] if os.path.exists(
-        os.path.join(release.dist, "SHA256SUMS.minisig")) else []
-    assert sorted(os.listdir(release.dist)) == sorted(
-        names(release.version) + ["SHA256SUMS", "BUILDINFO", f"posl-{release.version}.spdx.json"] +
-        signed)
-    with open(os.path.join(release.dist, "SHA256SUMS")) as sums:
+    described = [release_file(kind, release.version) for kind in ("sums", "buildinfo", "sbom")]
+    signature = release_file("signature", release.version)
+    signed = [signature] if os.path.exists(os.path.join(release.dist, signature)) else []
+    assert sorted(os.listdir(release.dist)) == sorted(names(release.version) + described + signed)
+    with open(named(release, "sums")) as sums:
         listed = dict(reversed(line.split()) for line in sums)
     assert sorted(listed) == sorted(names(release.version))
     for name, digest in listed.items():
         with open(os.path.join(release.dist, name), "rb") as f:
             assert hashlib.sha256(f.read()).hexdigest() == digest, name
-    done = subprocess.run(["sha256sum", "-c", "--strict", "SHA256SUMS"], cwd=release.dist,
+    done = subprocess.run(["sha256sum", "-c", "--strict", described[0]], cwd=release.dist,
                           capture_output=True)
     assert done.returncode == 0, done.stdout + done.stderr
 
 
 @by_machine
 def test_each_tarball_is_a_folder_of_the_program_for_its_machine(release, target):
-    folder = f"posl-{release.version}-{target.system}-{target.machine}"
-    with tarfile.open(os.path.join(release.dist, folder + ".tar.gz")) as tar:
-        assert sorted(tar.getnames()) == sorted([folder] + [f"{folder}/{name}" for name in (
-            "posl", "posl.1", "README.md", "LICENSE", "LIBRARIES", "NOTICES")])
+    path, folder = tarball_of(release, target)
+    with tarfile.open(path) as tar:
+        files = {f"{folder}/{name}" for name, _ in TARBALL}
+        assert sorted(tar.getnames()) == sorted(files | {os.path.dirname(f) for f in files})
         program = tar.extractfile(f"{folder}/posl").read()
         assert tar.getmember(f"{folder}/posl").mode & 0o111
-        for name in ("README.md", "LICENSE"):
+        for name in (name for name, source in TARBALL if source == "source"):
             assert tar.extractfile(f"{folder}/{name}").read() == source_file(release, name)
-        assert f'"posl {release.version}"'.encode() in tar.extractfile(f"{folder}/posl.1").read()
+        for page in ("posl.1", "ru/posl.1"):
+            page = tar.extractfile(f"{folder}/{page}").read()
+            assert f'"posl {release.version}"'.encode() in page
     if target.macho_cpu is not None:
         assert program[:4] == b"\xcf\xfa\xed\xfe"  # 64-bit Mach-O
         assert struct.unpack_from("<I", program, 4)[0] == target.macho_cpu
     else:
         # The machine, whether it is 64-bit, a dynamic loader, a symbol table.
-        assert elf_facts(program) == (target.elf_machine, target.wide, False, False)
+        machine = MACHINES[target.linux_machine]
+        assert elf_facts(program) == (machine.elf, machine.wide, False, False)
 
 
 @by_arch
@@ -138,7 +139,8 @@ def test_each_debian_package_holds_the_program_for_its_architecture(release, tar
         page = gzip.decompress(tar.extractfile("./usr/share/man/man1/posl.1.gz").read())
         copyright_file = tar.extractfile("./usr/share/doc/posl/copyright").read()
     # The machine, whether it is 64-bit, a dynamic loader, a symbol table.
-    assert elf_facts(program) == (target.elf_machine, target.wide, True, False)
+    machine = MACHINES[target.machine]
+    assert elf_facts(program) == (machine.elf, machine.wide, True, False)
     assert f'"posl {release.version}"'.encode() in page
     assert copyright_file.startswith(
         b"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
@@ -154,10 +156,9 @@ def test_lintian_has_nothing_to_say_of_the_package(setup, release, target):
 
 
 def test_the_windows_archive_carries_the_licence(release):
-    folder = f"posl-{release.version}-win32"
-    with zipfile.ZipFile(os.path.join(release.dist, folder + ".zip")) as archive:
-        assert sorted(archive.namelist()) == sorted(f"{folder}/{name}" for name in (
-            "posl.exe", "README.txt", "LICENSE.txt", "LIBRARIES.txt", "NOTICES.txt"))
+    path, folder = zip_of(release)
+    with zipfile.ZipFile(path) as archive:
+        assert sorted(archive.namelist()) == sorted(f"{folder}/{name}" for name in ZIP)
         assert archive.read(f"{folder}/LICENSE.txt") == \
             source_file(release, "LICENSE").replace(b"\n", b"\r\n")
 
@@ -165,8 +166,8 @@ def test_the_windows_archive_carries_the_licence(release):
 def test_the_windows_guide_lists_what_the_zip_holds_and_its_texts_fit_80_columns(release):
     """As Notepad shows them: README.txt's list of the zip's files is the zip's, and no line of
     a text is wider than 80 columns."""
-    folder = f"posl-{release.version}-win32"
-    with zipfile.ZipFile(os.path.join(release.dist, folder + ".zip")) as archive:
+    path, folder = zip_of(release)
+    with zipfile.ZipFile(path) as archive:
         held = sorted(name.split("/", 1)[1] for name in archive.namelist())
         texts = {name: archive.read(f"{folder}/{name}").decode("utf-8-sig")
                  for name in held if name.endswith(".txt")}
@@ -181,8 +182,8 @@ def test_the_windows_guide_lists_what_the_zip_holds_and_its_texts_fit_80_columns
 
 @by_machine
 def test_each_tarball_is_reproducible(release, when, target):
-    name = f"posl-{release.version}-{target.system}-{target.machine}.tar.gz"
-    with open(os.path.join(release.dist, name), "rb") as f:
+    path, _ = tarball_of(release, target)
+    with open(path, "rb") as f:
         packed = f.read()
     assert struct.unpack_from("<I", packed, 4)[0] == 0, "gzip's time"
     assert_tar_members_fixed(tar_members(gzip.decompress(packed)), when)
@@ -204,7 +205,7 @@ def test_each_debian_package_is_reproducible(release, when, target):
 
 
 def test_the_windows_archive_is_reproducible(release, when):
-    with zipfile.ZipFile(os.path.join(release.dist, f"posl-{release.version}-win32.zip")) as zip_:
+    with zipfile.ZipFile(zip_of(release)[0]) as zip_:
         infos = zip_.infolist()
     assert [i.filename for i in infos] == sorted(i.filename for i in infos), "order"
     for info in infos:

@@ -11,6 +11,11 @@ import subprocess
 
 import pytest
 
+from targets import release_file
+
+SUMS = release_file("sums", "")
+SIGNATURE = release_file("signature", "")
+
 
 def key_pair(folder, name):
     secret, public = folder / f"{name}.key", folder / f"{name}.pub"
@@ -24,7 +29,7 @@ def signed(setup, tmp_path):
     """A copy of the release, its sums signed with a throwaway key; and that key's public half."""
     dist = tmp_path / "dist"
     shutil.copytree(setup["dist_dir"], dist)
-    (dist / "SHA256SUMS.minisig").unlink(missing_ok=True)
+    (dist / SIGNATURE).unlink(missing_ok=True)
     before = {path.name: path.read_bytes() for path in dist.iterdir()}
     secret, public = key_pair(tmp_path, "throwaway")
     done = subprocess.run([os.path.join(setup["source_dir"], "tools", "sign"), dist, secret],
@@ -34,30 +39,30 @@ def signed(setup, tmp_path):
 
 
 def verify(dist, public):
-    return subprocess.run(["minisign", "-V", "-p", public, "-m", dist / "SHA256SUMS"],
+    return subprocess.run(["minisign", "-V", "-p", public, "-m", dist / SUMS],
                           capture_output=True, text=True)
 
 
 def test_signing_adds_the_signature_and_changes_nothing_else(signed, setup):
     dist, before, secret, public = signed
     after = {path.name: path.read_bytes() for path in dist.iterdir()}
-    signature = after.pop("SHA256SUMS.minisig")
+    signature = after.pop(SIGNATURE)
     assert after == before
     done = verify(dist, public)
     assert done.returncode == 0, done.stdout + done.stderr
-    assert f"Trusted comment: posl {setup['version']}: SHA256SUMS\n" in done.stdout
-    (dist / "SHA256SUMS.minisig").unlink()
+    assert f"Trusted comment: posl {setup['version']}: {SUMS}\n" in done.stdout
+    (dist / SIGNATURE).unlink()
     subprocess.run([os.path.join(setup["source_dir"], "tools", "sign"), dist, secret],
                    check=True, capture_output=True, stdin=subprocess.DEVNULL)
-    assert (dist / "SHA256SUMS.minisig").read_bytes() == signature, "the same each time"
+    assert (dist / SIGNATURE).read_bytes() == signature, "the same each time"
 
 
 @pytest.mark.parametrize("at", [0, 64, -2], ids=["first-byte", "a-middle-byte", "last-line"])
 def test_a_changed_byte_of_the_sums_fails_the_check(signed, at):
     dist, _, _, public = signed
-    sums = bytearray((dist / "SHA256SUMS").read_bytes())
+    sums = bytearray((dist / SUMS).read_bytes())
     sums[at] ^= 1
-    (dist / "SHA256SUMS").write_bytes(bytes(sums))
+    (dist / SUMS).write_bytes(bytes(sums))
     assert verify(dist, public).returncode != 0
 
 

@@ -10,17 +10,22 @@ import subprocess
 import sys
 import tarfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from project import version  # noqa: E402
+from targets import packages  # noqa: E402
+
 
 def unpack(dist, out):
     shutil.rmtree(out, ignore_errors=True)
-    for name in sorted(os.listdir(dist)):
+    os.makedirs(out)
+    for name, kind, target in packages(version()):
         path = os.path.join(dist, name)
-        if name.endswith(".tar.gz"):
+        if kind == "tarball":
             with tarfile.open(path) as tar:
                 tar.extractall(out)
-        elif name.endswith(".deb"):
-            arch = name[:-len(".deb")].rsplit("_", 1)[1]
-            subprocess.run(["dpkg-deb", "-x", path, os.path.join(out, f"deb-{arch}")], check=True)
+        elif kind == "deb":
+            subprocess.run(["dpkg-deb", "-x", path, os.path.join(out, f"deb-{target.arch}")],
+                           check=True)
 
 
 if __name__ == "__main__":
