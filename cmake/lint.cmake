@@ -58,7 +58,7 @@ posl_needs(shellcheck "${SHELLCHECK_COMMAND}" "shellcheck not found (Debian: she
 get_property(made_scripts GLOBAL PROPERTY posl_scripts)
 add_test(NAME lint.shellcheck
          COMMAND ${SHELLCHECK_COMMAND} --external-sources tools/run tools/run-tests tools/release
-                 tools/sign tools/packages .ci/run ${made_scripts}
+                 tools/sign tools/install.bash .ci/run ${made_scripts}
          WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(lint.shellcheck PROPERTIES DISABLED ${skip_shellcheck} LABELS lint)
 find_program(FLAKE8_COMMAND flake8)

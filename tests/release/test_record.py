@@ -111,7 +111,7 @@ def test_each_archive_says_what_its_program_holds_of_others_with_their_notices(r
 
 
 def zig_folder(release):
-    said = subprocess.run(["bash", "-c", '. tools/packages && echo "${zig%/*}"'],
+    said = subprocess.run(["bash", "-c", '. tools/install.bash && echo "${zig%/*}"'],
                           cwd=release.source, capture_output=True, check=True, text=True)
     return said.stdout.strip()
 

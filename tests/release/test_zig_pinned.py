@@ -60,7 +60,7 @@ def packages(setup, script, tmp_path, npm=FAKE_NPM, path=None):
     (bin_dir / "npm").write_text(npm)
     (bin_dir / "npm").chmod(0o755)
     search = str(bin_dir) if path is False else f"{bin_dir}:{os.environ['PATH']}"
-    return subprocess.run(["/bin/bash", "-c", f". tools/packages && {script}"],
+    return subprocess.run(["/bin/bash", "-c", f". tools/install.bash && {script}"],
                           cwd=setup["source_dir"], capture_output=True, text=True,
                           env=dict(os.environ, PATH=search, NPM_LOG=str(tmp_path / "npm.log")))
 
@@ -114,4 +114,4 @@ def test_a_user_who_cannot_install_is_shown_only_the_checked_install(setup, tmp_
     assert hint[0] == "bash: missing: npm:@example/zig@1.0.0"
     assert "npm install" not in done.stderr
     assert hint[1].startswith(f"bash: and with: sudo bash -c 'cd {setup['source_dir']} && "
-                              ". tools/packages && install_packages npm:@example/zig@1.0.0'")
+                              ". tools/install.bash && install_packages npm:@example/zig@1.0.0'")
