@@ -2,7 +2,8 @@
 """The facts that the prose states, against their one source: the length that the exercise
 names, and what follows from it, as tests/expected.py holds them, which every run checks against
 the program; and the machines and the files of a release, and what each archive holds, as
-tools/targets.py names them. Each fact is a row: what it is, where prose states it, and what it
+tools/targets.py names them, with the cross compilers that tools/packages must list for them.
+Each fact is a row: what it is, where prose states it, and what it
 must be; a change to the fact fails here, naming each stale place. The manual pages, the
 package's text and the Windows guide are made from the sources at build time and state nothing
 by hand. POSL_TEST names "source_dir".
@@ -16,9 +17,11 @@ import pytest
 
 import expected
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+sys.path.insert(0, TOOLS)
 from project import version  # noqa: E402
-from targets import DEBIAN, STATIC, TARBALL, ZIP, name_of, packages, release_file  # noqa: E402
+from targets import (DEBIAN, MACHINES, STATIC, TARBALL, ZIP, name_of, packages,  # noqa: E402
+                     release_file)
 
 LENGTH = expected.LENGTH
 RESULT = expected.result_length("0")
@@ -117,3 +120,20 @@ def test_what_the_prose_says_an_archive_holds_is_what_it_holds(prose, path, star
     said = re.split(r"\n\n|\n- ", text.split(start, 1)[1], maxsplit=1)[0]
     missing = [name for name in held if f"`{name}`" not in said]
     assert not missing, f"{path}, '{start}', names not: " + ", ".join(missing)
+
+
+def release_rows():
+    """The rows of tools/packages that the release needs: (what shows it is there, package)."""
+    with open(os.path.join(TOOLS, "packages"), encoding="utf-8") as file:
+        rows = [line.split() for line in file if line[:1].isalpha()]
+    return {(row[1], row[2]) for row in rows if "release" in row[0].split(",")}
+
+
+@pytest.mark.parametrize("target", [d for d in DEBIAN if d.arch != "amd64"], ids=lambda d: d.arch)
+def test_each_package_made_across_has_its_compiler_and_library_listed(target):
+    """The release is made on amd64, Zig's own machine: every other architecture it packages
+    for needs Debian's cross compiler and that architecture's C++ library."""
+    gnu_type = MACHINES[target.machine].gnu_type
+    packages_listed = {package for _, package in release_rows()}
+    assert (f"{gnu_type}-g++", f"g++-{gnu_type}") in release_rows()
+    assert f"libstdc++6:{target.arch}" in packages_listed
