@@ -8,14 +8,19 @@ import ast
 import os
 import re
 import subprocess
+import sys
 
 import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from project import version  # noqa: E402
 
 TEXTS = "src/dialogue/texts.h"
 # How the template is made, from the top of the tree: run it again when a text changes, then
 # msgmerge -U po/LANGUAGE.po po/posl.pot, and translate what it marks.
 XGETTEXT = ["--language=C++", "--keyword=N_", "--from-code=UTF-8", "--add-comments",
-            "--add-location=file", "--width=79", "--package-name=posl", "--package-version=1.0.0",
+            "--add-location=file", "--width=79", "--package-name=posl",
+            f"--package-version={version()}",
             "--msgid-bugs-address=posl@example.org", "--copyright-holder=The posl authors"]
 LANGUAGES = ["ru"]
 

@@ -30,6 +30,12 @@ using Kind = Outcome::Kind;
 // A terminal sends the bytes of one key together; a slow link may part them, for so long.
 constexpr std::chrono::milliseconds kRestOfKey{100};
 
+// Shows the prompt; whether it could be written, for nobody presses a key for a prompt unseen.
+bool shown(const std::string& prompt) {
+  std::cout << prompt << std::flush;
+  return static_cast<bool>(std::cout);
+}
+
 }  // namespace
 
 // A SIGCONT that no handler counted (started with it ignored) shows as key mode gone.
@@ -204,9 +210,7 @@ Pauses::~Pauses() {
 }
 
 bool Pauses::wait_for_key() {
-  std::cout << prompt_ << std::flush;
-  // Nobody sees a prompt that could not be written, so nobody would press the key.
-  if (!std::cout) {
+  if (!shown(prompt_)) {
     return false;
   }
   if (isatty(STDIN_FILENO) == 1) {
@@ -216,8 +220,7 @@ bool Pauses::wait_for_key() {
     Outcome ended = reader_->take_key_press();
     // After a stop and fg, the prompt again, on a line of its own below the shell's.
     while (ended.kind == Kind::kResumed) {
-      std::cout << prompt_ << std::flush;
-      if (!std::cout) {
+      if (!shown(prompt_)) {
         return false;
       }
       ended = reader_->take_key_press();
