@@ -336,13 +336,19 @@ def assert_ended(term, status, settings=None):
     assert term.settings() == (settings or term.original)
 
 
-def finish(term, pauses_left, settings=None):
-    """Answers the pause at hand and the `pauses_left` after it, one key each, and checks the end
-    of the run, as assert_ended does."""
-    for _ in range(pauses_left):
+def through_pauses(term, count):
+    """Answers `count` pauses, the one at hand first, one key each, and is then at the next one,
+    in key mode."""
+    for _ in range(count):
         assert term.wait_until(term.in_key_mode), "no key mode at a pause"
         term.send(b"k")
         term.expect_text(PROMPT)
-    assert term.wait_until(term.in_key_mode)
+    assert term.wait_until(term.in_key_mode), "no key mode at a pause"
+
+
+def finish(term, pauses_left, settings=None):
+    """Answers the pause at hand and the `pauses_left` after it, one key each, and checks the end
+    of the run, as assert_ended does."""
+    through_pauses(term, pauses_left)
     term.send(b"k")
     assert_ended(term, 0, settings)

@@ -17,7 +17,7 @@ import pytest
 from expected import PAUSES, STAGE_LENGTHS
 from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, child_of,
                       fg_then_keys_while_the_write_blocks, finish, has_ended, process_state,
-                      send_key_with_output_suspended, stage)
+                      send_key_with_output_suspended, stage, through_pauses)
 
 # A stop as the shell reports it: 128 and the signal's number.
 STOPPED = {sig: b"stopped=%d\r\n" % (128 + sig)
@@ -189,11 +189,7 @@ def test_a_job_whose_shell_has_gone_ends_once_its_last_line_is_written(
     sh, term.pid = term.pid, child_of(term.pid)
     session.answer(term)
     term.expect_text(PROMPT)
-    for _ in range(PAUSES - 1):
-        assert term.wait_until(term.in_key_mode)
-        term.send(b"k")
-        term.expect_text(PROMPT)
-    assert term.wait_until(term.in_key_mode)
+    through_pauses(term, PAUSES - 1)
     send_key_with_output_suspended(term)
     if stopped_first:
         os.killpg(sh, signal.SIGSTOP)
@@ -225,11 +221,7 @@ def test_a_stop_just_after_the_settings_are_restored_at_the_end_leaves_them_rest
     term = session.start_stopping_at("after:tcsetattr:2")
     session.answer(term)
     term.expect_text(PROMPT)
-    for _ in range(PAUSES - 1):
-        assert term.wait_until(term.in_key_mode)
-        term.send(b"k")
-        term.expect_text(PROMPT)
-    assert term.wait_until(term.in_key_mode)
+    through_pauses(term, PAUSES - 1)
     term.send(b"k")
     assert term.expect_text(STOPPED[signal.SIGSTOP]) == b"\r\n"
     assert term.settings() == term.original
@@ -253,11 +245,7 @@ def test_a_stop_just_before_the_settings_are_given_back_then_bg(session, shell_o
     term = session.start_stopping_at("before:tcsetattr:2", *shell_options)
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
-    for _ in range(PAUSES - 1):
-        assert term.wait_until(term.in_key_mode)
-        term.send(b"k")
-        term.expect_text(PROMPT)
-    assert term.wait_until(term.in_key_mode)
+    through_pauses(term, PAUSES - 1)
     term.send(b"k")
     assert term.expect_text(STOPPED[signal.SIGSTOP]) == b"\r\n"
     shell = changed_by_the_shell(term.original)
@@ -300,10 +288,7 @@ def test_a_stop_after_the_last_key_that_no_sigcont_announces_keeps_the_shells_ch
     # The last key makes the program write its last line end, which Ctrl-S holds back; stopped
     # there, it finds the shell's settings when it goes on, and gives back those, not its own.
     term = session.at_first_pause(how, "CONT", env=PLAIN_SIGNALS)
-    for _ in range(PAUSES - 1):
-        term.send(b"k")
-        term.expect_text(PROMPT)
-        assert term.wait_until(term.in_key_mode)
+    through_pauses(term, PAUSES - 1)
     send_key_with_output_suspended(term)
     os.kill(term.pid, signal.SIGSTOP)
     assert term.wait_until(lambda: process_state(term.pid) == "T")
