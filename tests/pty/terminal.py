@@ -111,7 +111,6 @@ class Terminal:
         self.original = termios.tcgetattr(self.slave)
         self.output = b""
         self.seen = 0  # how much of the output earlier expectations have used up
-        self.pid = None  # posl's, once the shell has said it
         slave = self.slave
 
         def take_terminal():
@@ -120,6 +119,7 @@ class Terminal:
         self.process = subprocess.Popen(
             args, stdin=slave, stdout=slave, stderr=slave, start_new_session=True,
             preexec_fn=take_terminal if controlling else None, env=env)
+        self.pid = self.process.pid  # posl's: the process started, until a job shell names its job
 
     def close(self):
         if self.master < 0:
@@ -127,7 +127,7 @@ class Terminal:
         for pid in (self.process.pid, self.pid):
             try:
                 os.kill(pid, signal.SIGKILL)
-            except (OSError, TypeError):
+            except OSError:
                 pass
         self.process.wait()
         os.close(self.master)
@@ -287,10 +287,17 @@ class Session:
         return term
 
 
+def waits_for_a_key(term):
+    """The program waits for a key: in key mode, and asleep until input comes, where a signal or
+    a change of hands meets the wait itself, not the way there. Between key mode and that sleep
+    it does nothing that sleeps interruptibly."""
+    return term.in_key_mode() and process_state(term.pid) == "S"
+
+
 def assert_at_pause(term):
-    """The prompt comes next, and the program reads a key."""
+    """The prompt comes next, and the program waits for a key."""
     assert term.expect_text(PROMPT) == b""
-    assert term.wait_until(term.in_key_mode), "no key mode at the pause"
+    assert term.wait_until(lambda: waits_for_a_key(term)), "not waiting for a key at the pause"
 
 
 def has_read(term, mark, count):

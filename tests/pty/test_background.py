@@ -17,7 +17,8 @@ import pytest
 from expected import PAUSES, STAGE_LENGTHS
 from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, child_of,
                       fg_then_keys_while_the_write_blocks, finish, has_ended, process_state,
-                      send_key_with_output_suspended, stage, through_pauses)
+                      send_key_with_output_suspended, stage, through_pauses,
+                      waits_for_a_key)
 
 # A stop as the shell reports it: 128 and the signal's number.
 STOPPED = {sig: b"stopped=%d\r\n" % (128 + sig)
@@ -67,13 +68,13 @@ def test_a_stop_between_a_check_and_its_act_then_bg_changes_nothing(session, pla
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
     if before == "ctrl-z":
-        assert term.wait_until(term.in_key_mode)
+        assert term.wait_until(lambda: waits_for_a_key(term))
         term.send(b"\x1a")
         term.expect_text(STOPPED[signal.SIGTSTP])
         term.send(b"fg\r")
         term.expect_text(b"fg\r\n")
     elif before == "taken":
-        assert term.wait_until(term.in_key_mode)
+        assert term.wait_until(lambda: waits_for_a_key(term))
         os.kill(term.process.pid, signal.SIGUSR1)
         term.expect_text(b"took\r\n")
         termios.tcsetattr(term.slave, termios.TCSANOW, term.original)

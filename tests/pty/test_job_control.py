@@ -9,7 +9,7 @@ import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
 from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, RESULT, assert_ended, assert_quiet, finish,
-                      process_state, spin, stage, without)
+                      process_state, spin, stage, waits_for_a_key, without)
 
 # (name, the stop signal, what the user tells the shell after the stop, the job shell's options);
 # SIGTSTP is Ctrl-Z at the keyboard, the others come from kill.
@@ -89,7 +89,7 @@ def test_a_stop_at_a_later_pause_takes_key_mode_at_fg_after_a_stop_in_the_backgr
     assert term.wait_until(term.in_key_mode)
     term.send(b"k")
     assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
-    assert term.wait_until(term.in_key_mode)
+    assert term.wait_until(lambda: waits_for_a_key(term))
     os.kill(term.pid, signal.SIGSTOP)
     term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGSTOP))
     termios.tcsetattr(term.slave, termios.TCSANOW, term.original)

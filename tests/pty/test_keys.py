@@ -170,7 +170,6 @@ def key_split_by(session, sig, first, rest):
     """One run of the test above; false when this process came too late to tell."""
     if sig == signal.SIGSTOP:
         term = session.open([session.program.posl], env=dict(os.environ, **PLAIN_SIGNALS))
-        term.pid = term.process.pid
         session.answer(term)
         assert_at_pause(term)
     else:
