@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """The facts that the prose states, against their one source: the length that the exercise
-names, and what follows from it, as tests/expected.py holds them, which every run checks against
-the program; and the machines and the files of a release, and what each archive holds, as
-tools/targets.py names them, with the cross compilers that tools/packages must list for them.
-Each fact is a row: what it is, where prose states it, and what it
-must be; a change to the fact fails here, naming each stale place. The manual pages, the
-package's text and the Windows guide are made from the sources at build time and state nothing
-by hand. POSL_TEST names "source_dir".
+names, and what follows from it, and the texts of the program that prose quotes, as
+tests/expected.py holds them, which every run checks against the program; and the machines and
+the files of a release, and what each archive holds, as tools/targets.py names them, with the
+cross compilers that tools/packages must list for them. Each fact is a row: what it is, where
+prose states it, and what it must be; a change to the fact fails here, naming each stale place.
+The manual pages, the package's text and the Windows guide take the length from the sources at
+build time. POSL_TEST names "source_dir".
 """
 import os
 import re
@@ -137,3 +137,35 @@ def test_each_package_made_across_has_its_compiler_and_library_listed(target):
     packages_listed = {package for _, package in release_rows()}
     assert (f"{gnu_type}-g++", f"g++-{gnu_type}") in release_rows()
     assert f"libstdc++6:{target.arch}" in packages_listed
+
+
+@pytest.mark.parametrize("machine", sorted({s.linux_machine for s in STATIC
+                                             if s.linux_machine not in (None, "x86_64")}))
+def test_each_static_programs_machine_has_its_binutils_listed(machine):
+    """The release's tests read each static program's instructions with its machine's objdump:
+    on amd64, the builder's own binutils; for another machine, Debian's binutils for it, which
+    its cross compiler also brings."""
+    gnu_type = MACHINES[machine].gnu_type
+    listed = {package for _, package in release_rows()}
+    assert {f"g++-{gnu_type}", f"binutils-{gnu_type}"} & listed, (
+        f"tools/packages lists neither g++-{gnu_type} nor binutils-{gnu_type}")
+
+
+# (file, the texts it quotes, which of them): the places where prose quotes what the program says
+QUOTED = [
+    ("doc/posl.1.in", "UNTRANSLATED", "START_QUESTION"),
+    ("doc/posl.1.in", "UNTRANSLATED", "STAGES_QUESTION"),
+    ("doc/posl.1.in", "UNTRANSLATED", "PROMPT"),
+    ("doc/posl.ru.1.in", "RUSSIAN", "START_QUESTION"),
+    ("doc/posl.ru.1.in", "RUSSIAN", "STAGES_QUESTION"),
+    ("doc/posl.ru.1.in", "UNTRANSLATED", "PROMPT"),
+    ("README.md", "RUSSIAN", "STAGES_QUESTION"),
+    ("README.md", "RUSSIAN", "PROMPT"),
+]
+
+
+@pytest.mark.parametrize("path,language,name", QUOTED, ids=[" ".join(row) for row in QUOTED])
+def test_each_text_that_prose_quotes_is_the_programs(prose, path, language, name):
+    text = getattr(getattr(expected, language), name)
+    assert " ".join(text.split()) in " ".join(prose[path].split()), (
+        f"{path} no longer quotes the program's {name} ({language}): {text}")
