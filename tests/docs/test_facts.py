@@ -139,8 +139,11 @@ def test_each_package_made_across_has_its_compiler_and_library_listed(target):
     assert f"libstdc++6:{target.arch}" in packages_listed
 
 
-@pytest.mark.parametrize("machine", sorted({s.linux_machine for s in STATIC
-                                             if s.linux_machine not in (None, "x86_64")}))
+# Each machine of a static program but the builder's own.
+ACROSS = sorted({s.linux_machine for s in STATIC if s.linux_machine not in (None, "x86_64")})
+
+
+@pytest.mark.parametrize("machine", ACROSS)
 def test_each_static_programs_machine_has_its_binutils_listed(machine):
     """The release's tests read each static program's instructions with its machine's objdump:
     on amd64, the builder's own binutils; for another machine, Debian's binutils for it, which
