@@ -37,12 +37,24 @@ FACTS = [
 ]
 
 
+def untracked_prose(source):
+    """The paths of the texts of prose under `source`, outside the build folders."""
+    found = []
+    for folder, folders, names in os.walk(source):
+        folders[:] = [name for name in folders if not name.startswith(("build", "dist", "."))]
+        found += [os.path.relpath(os.path.join(folder, name), source) for name in names
+                  if name.endswith((".md", ".in"))]
+    return found
+
+
 @pytest.fixture(scope="module")
 def prose(setup):
-    """Each tracked text of prose, by its path in the tree: what it says."""
+    """Each text of prose of the source, by its path in the tree: what it says. In a checkout,
+    those that git tracks; in a tree unpacked from an archive, those outside the build folders."""
     source = setup["source_dir"]
-    listed = subprocess.run(["git", "ls-files", "*.md", "*.in"], cwd=source, check=True,
-                            capture_output=True, text=True).stdout.split()
+    tracked = subprocess.run(["git", "ls-files", "*.md", "*.in"], cwd=source,
+                             capture_output=True, text=True)
+    listed = tracked.stdout.split() if tracked.returncode == 0 else untracked_prose(source)
     texts = {}
     for path in listed:
         with open(os.path.join(source, path), encoding="utf-8") as file:
