@@ -184,3 +184,19 @@ def test_each_text_that_prose_quotes_is_the_programs(prose, path, language, name
     text = getattr(getattr(expected, language), name)
     assert " ".join(text.split()) in " ".join(prose[path].split()), (
         f"{path} no longer quotes the program's {name} ({language}): {text}")
+
+
+# (file, the sentence that says something of each static Linux program's machine)
+MACHINES_LISTED = [
+    ("doc/RELEASE.md", "of every static one in its instructions"),
+]
+
+
+@pytest.mark.parametrize("path,start", MACHINES_LISTED,
+                         ids=[" ".join(row) for row in MACHINES_LISTED])
+def test_prose_that_goes_through_the_static_machines_names_each(prose, path, start):
+    text = " ".join(prose[path].split())
+    assert start in text, f"{path} no longer says '{start}'"
+    said = text.split(start, 1)[1].split(";", 1)[0]
+    missing = [s.machine for s in STATIC if s.system == "linux" and s.machine not in said]
+    assert not missing, f"{path}, '{start}', names not: " + ", ".join(missing)
