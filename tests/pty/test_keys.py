@@ -2,6 +2,7 @@
 two by a signal, and keys typed ahead while a stage is printed."""
 import os
 import signal
+import termios
 import time
 
 import pytest
@@ -146,29 +147,36 @@ def slow_key_late_in_a_pause(session):
 KEYS_CUT = [("Up", b"\x1b", b"[A"), ("a Cyrillic letter", b"\xd0", b"\xb6"),
             ("F1 as SS3", b"\x1b", b"OP"), ("Alt+x", b"\x1b", b"x"),
             ("Ctrl+Right", b"\x1b[1", b";5C")]
-# How a key is cut, and the signal that cuts it.
-CUTS = [pytest.param(signal.SIGCONT, id="SIGCONT"),
-        pytest.param(signal.SIGSTOP, id="SIGSTOP, the rest, SIGCONT"),
-        pytest.param(signal.SIGTSTP, id="SIGTSTP, then fg")]
+# How a key is cut: the signal that cuts it, and what comes before the rest of the key.
+SIGCONT_ALONE = "a SIGCONT, then the rest"
+STOPPED = "stopped, the rest, then SIGCONT"
+STOPPED_SHELL_TAKES = "stopped, the shell's settings and fg, then the rest"
+CTRL_Z = "Ctrl-Z, then fg, then the rest"
+CUTS = [pytest.param(signal.SIGCONT, SIGCONT_ALONE, id="SIGCONT"),
+        pytest.param(signal.SIGSTOP, STOPPED, id="SIGSTOP, the rest, SIGCONT"),
+        pytest.param(signal.SIGSTOP, STOPPED_SHELL_TAKES,
+                     id="SIGSTOP, the shell's settings, fg, the rest"),
+        pytest.param(signal.SIGTSTP, CTRL_Z, id="SIGTSTP, then fg")]
 
 
-@pytest.mark.parametrize("sig", CUTS)
+@pytest.mark.parametrize("sig,how", CUTS)
 @pytest.mark.parametrize("first,rest", [key[1:] for key in KEYS_CUT],
                          ids=[key[0] for key in KEYS_CUT])
-def test_a_key_begun_before_a_signal_is_one_key(session, sig, first, rest):
+def test_a_key_begun_before_a_signal_is_one_key(session, sig, how, first, rest):
     # The first bytes of a key, a signal 2 ms after the program has read them (and begun to
     # time the rest), the rest 3 ms after that, as over a slow link. SIGSTOP leaves the terminal
     # in key mode, and the rest comes while the program is stopped, with no shell to take the
-    # terminal meanwhile. Ctrl-Z stops it for three tenths of a second, longer than the rest of a
-    # key may take; the rest comes once the program has the terminal in key mode again, and has
+    # terminal meanwhile; or a shell takes it and puts its own settings back, as bash does, and
+    # fg gives it back. A stop for three tenths of a second lasts longer than the rest of a key
+    # may take; the rest then comes once the program has the terminal in key mode again, and has
     # its tenth of a second afresh from then. A run in which this process came too late to act
     # within the program's tenth of a second is run again.
-    until_in_time(lambda: key_split_by(session, sig, first, rest))
+    until_in_time(lambda: key_split_by(session, sig, how, first, rest))
 
 
-def key_split_by(session, sig, first, rest):
+def key_split_by(session, sig, how, first, rest):
     """One run of the test above; false when this process came too late to tell."""
-    if sig == signal.SIGSTOP:
+    if how == STOPPED:
         term = session.open([session.program.posl], env=dict(os.environ, **PLAIN_SIGNALS))
         session.answer(term)
         assert_at_pause(term)
@@ -177,7 +185,7 @@ def key_split_by(session, sig, first, rest):
 
     def cut():
         os.kill(term.pid, sig)
-        if sig == signal.SIGCONT:
+        if how == SIGCONT_ALONE:
             time.sleep(0.003)
             term.send(rest)
 
@@ -189,13 +197,15 @@ def key_split_by(session, sig, first, rest):
                    gap=0.002) is None:
         term.close()
         return False
-    if sig == signal.SIGSTOP:
+    if how == STOPPED:
         assert term.wait_until(lambda: process_state(term.pid) == "T")
         term.send(rest)
         time.sleep(0.003)
         os.kill(term.pid, signal.SIGCONT)
-    elif sig == signal.SIGTSTP:
-        term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGTSTP))
+    elif how in (STOPPED_SHELL_TAKES, CTRL_Z):
+        term.expect_text(b"stopped=%d\r\n" % (128 + sig))
+        if how == STOPPED_SHELL_TAKES:
+            termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
         assert term.settings() == term.original
         time.sleep(0.3)
         # Key mode comes back before the rest has its time afresh: that it is back is all that
@@ -205,8 +215,9 @@ def key_split_by(session, sig, first, rest):
         if act_in_time(term, term.in_key_mode, fg, lambda: term.send(rest)) is None:
             term.close()
             return False
-        # The pause's prompt again, the key still to end.
-        assert term.expect_text(PROMPT) == b"fg\r\n"
+        # After Ctrl-Z, which the program heard, the pause's prompt again, the key still to end.
+        assert term.expect_text(PROMPT if how == CTRL_Z else b"fg\r\n") == (
+            b"fg\r\n" if how == CTRL_Z else b"")
     assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
     assert_quiet(term, "more pauses answered than keys sent")

@@ -135,12 +135,15 @@ void Terminal::resume_key_mode() {
     } else {
       save(now);
       on_ = 1;
-      entries_ = entries_ + 1;
     }
     // Refused in the background, or interrupted, it is taken again when the program goes on.
     const Kind act = apply_key_mode().kind;
     if (act != Kind::kDone && act != Kind::kBackground && act != Kind::kNothingYet) {
       on_ = 0;
+    }
+    // Key mode back where someone had put other settings is entered anew, as after a handled stop.
+    if (act == Kind::kDone && !is_key_mode(now)) {
+      entries_ = entries_ + 1;
     }
   }
   errno = saved_errno;
