@@ -361,6 +361,11 @@ SIGTTOU_AS_FOUND = [
     ("SIGTTOU ignored", ["--ignore", "TTOU"]),
     ("SIGTTOU blocked", ["--block", "TTOU"]),
 ]
+# SIGCONT, which ends the program's own stop, as it may find it.
+SIGCONT_AS_FOUND = [
+    ("SIGCONT ignored", ["--ignore", "CONT"]),
+    ("SIGCONT blocked", ["--block", "CONT"]),
+]
 # How the terminal passes to another job while the program waits for a key: a SIGSTOP at a
 # pause, or one before key mode, then bg; or another job takes it.
 STOPPED_AT_PAUSE, STOPPED_BEFORE_KEY_MODE, TAKEN = "stopped", "stopped before key mode", "taken"
@@ -372,9 +377,15 @@ TERMINAL_LOST = [
 ]
 
 
-@pytest.mark.parametrize("shell_options", [row[1] for row in SIGTTOU_AS_FOUND],
-                         ids=[row[0] for row in SIGTTOU_AS_FOUND])
-@pytest.mark.parametrize("lost", TERMINAL_LOST)
+# Each way to lose the terminal with each way to find SIGTTOU; and with SIGCONT unheard, but for
+# a SIGSTOP and bg, which then leave the program asleep at its pause, as the README's limits say.
+BACKGROUND_PAUSES = [
+    pytest.param(lost.values[0], options, id=f"{lost.id}-{name}", marks=lost.marks)
+    for lost in TERMINAL_LOST for name, options in SIGTTOU_AS_FOUND + [
+        row for row in SIGCONT_AS_FOUND if lost.values[0] != STOPPED_AT_PAUSE]]
+
+
+@pytest.mark.parametrize("lost,shell_options", BACKGROUND_PAUSES)
 def test_a_pause_in_the_background_stops_as_a_reader_and_changes_nothing(
         session, lost, shell_options):
     # As cat does, the program stops with SIGTTIN, the stop of a job that wants to read, leaves

@@ -9,7 +9,7 @@ import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
 from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, RESULT, assert_ended, assert_quiet, finish,
-                      process_state, spin, stage, waits_for_a_key, without)
+                      key_mode, process_state, spin, stage, waits_for_a_key, without)
 
 # (name, the stop signal, what the user tells the shell after the stop, the job shell's options);
 # SIGTSTP is Ctrl-Z at the keyboard, the others come from kill.
@@ -141,20 +141,41 @@ def test_nothing_is_done_from_the_background(session, by, shell_options, stop):
     finish(term, PAUSES - 1, shell)
 
 
-@pytest.mark.parametrize("stop", [signal.SIGSTOP, signal.SIGTSTP], ids=["SIGSTOP", "Ctrl-Z"])
-def test_changes_made_while_the_program_is_stopped_are_kept(session, stop):
+def echo_and_line_editing_off(settings):
+    """`settings` as less leaves them: no echo, no line editing, the rest as found."""
+    changed = [*settings[:6], list(settings[6])]
+    changed[3] &= ~(termios.ECHO | termios.ICANON)
+    for at in (termios.VMIN, termios.VTIME):  # numbers, as tcgetattr gives them then
+        if isinstance(changed[6][at], bytes):
+            changed[6][at] = ord(changed[6][at])
+    return changed
+
+
+# (name, the stop, what another program changes meanwhile). After Ctrl-Z the program has given
+# the terminal back, so that even what key mode sets is the other program's to change, as less
+# turns echo and line editing off; stopped by SIGSTOP in key mode, the program still holds those.
+CHANGES_WHILE_STOPPED = [
+    ("SIGSTOP, then IXON off", signal.SIGSTOP, lambda settings: without(settings, termios.IXON)),
+    ("Ctrl-Z, then IXON off", signal.SIGTSTP, lambda settings: without(settings, termios.IXON)),
+    ("Ctrl-Z, then echo and line editing off", signal.SIGTSTP, echo_and_line_editing_off),
+]
+
+
+@pytest.mark.parametrize("stop,change", [row[1:] for row in CHANGES_WHILE_STOPPED],
+                         ids=[row[0] for row in CHANGES_WHILE_STOPPED])
+def test_changes_made_while_the_program_is_stopped_are_kept(session, stop, change):
     term = session.at_first_pause(env=PLAIN_SIGNALS)
     if stop == signal.SIGTSTP:
         term.send(b"\x1a")
     else:
         os.kill(term.pid, stop)
     term.expect_text(b"stopped=%d\r\n" % (128 + stop))
-    termios.tcsetattr(term.slave, termios.TCSANOW, without(term.settings(), termios.IXON))
+    termios.tcsetattr(term.slave, termios.TCSANOW, change(term.settings()))
     term.send(b"fg\r")
     assert term.wait_until(lambda: process_state(term.pid) != "T")
     assert term.wait_until(term.in_key_mode)
-    assert not term.settings()[0] & termios.IXON, "the change was undone"
-    finish(term, PAUSES - 1, without(term.original, termios.IXON))
+    assert term.settings() == key_mode(change(term.original)), "the change was undone"
+    finish(term, PAUSES - 1, change(term.original))
 
 
 def test_ctrl_z_right_after_a_key_never_leaves_the_terminal_changed(session):

@@ -141,8 +141,8 @@ void Terminal::resume_key_mode() {
     if (act != Kind::kDone && act != Kind::kBackground && act != Kind::kNothingYet) {
       on_ = 0;
     }
-    // Key mode back where someone had put other settings is entered anew, as after a handled stop.
-    if (act == Kind::kDone && !is_key_mode(now)) {
+    // Key mode taken again is entered anew, as after a handled stop: a key has its time afresh.
+    if (act == Kind::kDone) {
       entries_ = entries_ + 1;
     }
   }
