@@ -146,9 +146,9 @@ def test_each_package_made_across_has_its_compiler_and_library_listed(target):
     """The release is made on amd64, Zig's own machine: every other architecture it packages
     for needs Debian's cross compiler and that architecture's C++ library."""
     gnu_type = MACHINES[target.machine].gnu_type
-    packages_listed = {package for _, package in release_rows()}
-    assert (f"{gnu_type}-g++", f"g++-{gnu_type}") in release_rows()
-    assert f"libstdc++6:{target.arch}" in packages_listed
+    rows = release_rows()
+    assert (f"{gnu_type}-g++", f"g++-{gnu_type}") in rows
+    assert f"libstdc++6:{target.arch}" in {package for _, package in rows}
 
 
 # Each machine of a static program but the builder's own.

@@ -80,10 +80,15 @@ def child_of(pid):
         time.sleep(0.001)
 
 
+def copy_of(settings):
+    """Terminal settings to change apart from `settings`: their control characters copied too."""
+    return [*settings[:6], list(settings[6])]
+
+
 def key_mode(settings):
     """`settings` as key mode leaves them, the tests' one account of it: no line editing, no
     echo, and a read that returns at once; the rest as found."""
-    keys = [*settings[:6], list(settings[6])]
+    keys = copy_of(settings)
     keys[3] &= ~(termios.ICANON | termios.ECHO)
     keys[6][termios.VMIN] = keys[6][termios.VTIME] = 0  # numbers, as tcgetattr gives them then
     return keys
@@ -95,9 +100,16 @@ def is_key_mode(settings):
 
 def without(settings, flag):
     """Terminal settings with an input flag (termios.IXON and the like) cleared."""
-    changed = [*settings[:6], list(settings[6])]
+    changed = copy_of(settings)
     changed[0] &= ~flag
     return changed
+
+
+def changed_by_the_shell(settings):
+    """Settings as a shell might set them while it has the terminal: another erase key."""
+    shell = copy_of(settings)
+    shell[6][termios.VERASE] = b"\x08"
+    return shell
 
 
 class Terminal:
@@ -351,6 +363,14 @@ def through_pauses(term, count):
         term.send(b"k")
         term.expect_text(PROMPT)
     assert term.wait_until(term.in_key_mode), "no key mode at a pause"
+
+
+def fg_with_the_settings_found(term):
+    """The shell puts back the settings that the program found and gives it the terminal again,
+    as dash does: fg, which the terminal echoes."""
+    termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
+    term.send(b"fg\r")
+    term.expect_text(b"fg\r\n")
 
 
 def finish(term, pauses_left, settings=None):

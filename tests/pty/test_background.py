@@ -15,21 +15,15 @@ import termios
 import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, child_of,
-                      fg_then_keys_while_the_write_blocks, finish, has_ended, process_state,
+from terminal import (PLAIN_SIGNALS, PROMPT, assert_ended, assert_quiet, changed_by_the_shell,
+                      child_of, fg_then_keys_while_the_write_blocks, fg_with_the_settings_found,
+                      finish, has_ended, process_state,
                       send_key_with_output_suspended, stage, through_pauses,
                       waits_for_a_key)
 
 # A stop as the shell reports it: 128 and the signal's number.
 STOPPED = {sig: b"stopped=%d\r\n" % (128 + sig)
            for sig in (signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)}
-
-
-def changed_by_the_shell(settings):
-    """Settings as a shell might set them while it has the terminal: another erase key."""
-    shell = [*settings[:6], list(settings[6])]
-    shell[6][termios.VERASE] = b"\x08"
-    return shell
 
 
 def left_alone_then_on_after_fg(term, shell):
@@ -113,9 +107,7 @@ def test_a_stop_between_the_look_and_the_read_then_fg_with_the_shells_settings_r
     session.answer(term)
     assert term.expect_text(PROMPT) == b""
     term.expect_text(STOPPED[signal.SIGSTOP])
-    termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
-    term.send(b"fg\r")
-    term.expect_text(b"fg\r\n")
+    fg_with_the_settings_found(term)
     assert term.wait_until(term.in_key_mode), "no key mode after fg"
     term.send(b"k")
     assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
@@ -270,9 +262,7 @@ def test_key_mode_comes_back_after_a_stop_that_no_sigcont_announces(session, how
     term = session.at_first_pause(how, "CONT", env=PLAIN_SIGNALS)
     os.kill(term.pid, signal.SIGSTOP)
     term.expect_text(STOPPED[signal.SIGSTOP])
-    termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
-    term.send(b"fg\r")
-    term.expect_text(b"fg\r\n")
+    fg_with_the_settings_found(term)
     term.send(b"\r")
     assert term.expect_text(PROMPT) == b"\r\n" + b"\r\n" + stage(2)
     assert term.wait_until(term.in_key_mode), "no key mode at the next pause"

@@ -8,8 +8,9 @@ import time
 import pytest
 
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, RESULT, assert_ended, assert_quiet, finish,
-                      key_mode, process_state, spin, stage, waits_for_a_key, without)
+from terminal import (LIMIT, PLAIN_SIGNALS, PROMPT, RESULT, assert_ended, assert_quiet,
+                      changed_by_the_shell, copy_of, fg_with_the_settings_found, finish, key_mode,
+                      process_state, spin, stage, waits_for_a_key, without)
 
 # (name, the stop signal, what the user tells the shell after the stop, the job shell's options);
 # SIGTSTP is Ctrl-Z at the keyboard, the others come from kill.
@@ -92,9 +93,7 @@ def test_a_stop_at_a_later_pause_takes_key_mode_at_fg_after_a_stop_in_the_backgr
     assert term.wait_until(lambda: waits_for_a_key(term))
     os.kill(term.pid, signal.SIGSTOP)
     term.expect_text(b"stopped=%d\r\n" % (128 + signal.SIGSTOP))
-    termios.tcsetattr(term.slave, termios.TCSANOW, term.original)
-    term.send(b"fg\r")
-    term.expect_text(b"fg\r\n")
+    fg_with_the_settings_found(term)
     assert term.wait_until(term.in_key_mode), "no key mode after fg"
     term.send(b"k")
     assert term.expect_text(PROMPT) == b"\r\n" + stage(4)
@@ -127,8 +126,7 @@ def test_nothing_is_done_from_the_background(session, by, shell_options, stop):
         # The job shell's signal to take the terminal, as another job's fg would.
         os.kill(term.process.pid, signal.SIGUSR1)
         term.expect_text(b"took\r\n")
-    shell = [*term.original[:6], list(term.original[6])]
-    shell[6][termios.VERASE] = b"\x08"
+    shell = changed_by_the_shell(term.original)
     termios.tcsetattr(term.slave, termios.TCSANOW, shell)
     if by == signal.SIGSTOP:
         term.send(b"bg\r")
@@ -143,7 +141,7 @@ def test_nothing_is_done_from_the_background(session, by, shell_options, stop):
 
 def echo_and_line_editing_off(settings):
     """`settings` as less leaves them: no echo, no line editing, the rest as found."""
-    changed = [*settings[:6], list(settings[6])]
+    changed = copy_of(settings)
     changed[3] &= ~(termios.ECHO | termios.ICANON)
     for at in (termios.VMIN, termios.VTIME):  # numbers, as tcgetattr gives them then
         if isinstance(changed[6][at], bytes):

@@ -215,9 +215,11 @@ def key_split_by(session, sig, how, first, rest):
         if act_in_time(term, term.in_key_mode, fg, lambda: term.send(rest)) is None:
             term.close()
             return False
-        # After Ctrl-Z, which the program heard, the pause's prompt again, the key still to end.
-        assert term.expect_text(PROMPT if how == CTRL_Z else b"fg\r\n") == (
-            b"fg\r\n" if how == CTRL_Z else b"")
+        if how == CTRL_Z:
+            # A stop that the program heard: the pause's prompt again, the key still to end.
+            assert term.expect_text(PROMPT) == b"fg\r\n"
+        else:
+            assert term.expect_text(b"fg\r\n") == b""
     assert term.expect_text(PROMPT) == b"\r\n" + stage(2)
     assert term.wait_until(term.in_key_mode), "no key mode at the pause"
     assert_quiet(term, "more pauses answered than keys sent")

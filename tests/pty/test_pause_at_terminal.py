@@ -14,14 +14,14 @@ import pytest
 
 import expected
 from expected import PAUSES, STAGE_LENGTHS
-from terminal import (LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, is_key_mode, key_mode,
-                      on_terminal, stage, without_locale)
+from terminal import (LIMIT, PROMPT, RESULT, assert_ended, assert_waiting, copy_of, is_key_mode,
+                      key_mode, on_terminal, stage, without_locale)
 
 
 def test_each_pause_waits_for_one_unechoed_key(session):
     # The terminal as stty time 3 leaves it, whose reads in key mode would wait.
     term = session.start()
-    found = [*term.original[:6], list(term.original[6])]
+    found = copy_of(term.original)
     found[6][termios.VTIME] = b"\x03"
     termios.tcsetattr(term.slave, termios.TCSANOW, found)
     found = term.settings()
